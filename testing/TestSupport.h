@@ -1,0 +1,85 @@
+// Helpers for tests that run against the real Windows services (under Wine here).
+#pragma once
+
+#include "Handles.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A folder under %TEMP% removed with everything in it when the object goes.
+class TTempDir {
+  public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::wstring& Path() const { return FPath; }
+    std::wstring operator/(const std::wstring& name) const { return FPath + L"\\" + name; }
+    // Writes the bytes to a file below the folder (creating folders on the way); gives its path.
+    std::wstring WriteFile(const std::wstring& name, const std::string& bytes) const;
+    std::wstring MakeDir(const std::wstring& name) const;
+
+  private:
+    std::wstring FPath;
+};
+
+// A unique key below HKCU\Software\VesmoTest, deleted with its subtree when the object goes.
+class TScratchKey {
+  public:
+    TScratchKey();
+    ~TScratchKey();
+    TScratchKey(const TScratchKey&) = delete;
+    TScratchKey& operator=(const TScratchKey&) = delete;
+    // Path from HKEY_CURRENT_USER, without a leading backslash.
+    const std::wstring& Path() const { return FPath; }
+
+  private:
+    std::wstring FPath;
+};
+
+// Reads a whole file's bytes; empty when it cannot be opened.
+std::string ReadFileBytes(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+// Runs the thread's message loop until 'done' is true or the time is up; gives 'done'.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+void PumpFor(DWORD ms);
+
+// Waits on another thread for a top-level dialog (class #32770) with the caption, reads its
+// text and closes it with IDOK/IDCANCEL. Start before the call that shows the box.
+class TMessageBoxWatcher {
+  public:
+    explicit TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs = 10000);
+    ~TMessageBoxWatcher();
+    TMessageBoxWatcher(const TMessageBoxWatcher&) = delete;
+    TMessageBoxWatcher& operator=(const TMessageBoxWatcher&) = delete;
+    // Waits for the watcher to finish; true when a box was seen and closed.
+    bool Wait();
+    const std::wstring& Text() const { return FText; }
+
+  private:
+    static DWORD WINAPI Run(void* self);
+    std::wstring FCaption;
+    DWORD FTimeout;
+    std::wstring FText;
+    bool FSeen = false;
+    TUniqueHandleH FThread;
+};
+
+// Starts a program and waits for it; gives its exit code, or -1 when it did not start or
+// timed out (it is then terminated). 'environment' lines NAME=VALUE are added to ours;
+// LANG=... there chooses the child's locale under Wine.
+int RunProcess(const std::wstring& commandLine, const std::vector<std::wstring>& environment = {},
+               DWORD timeoutMs = 30000);
+// Same, without waiting: the process handle.
+TUniqueHandleH StartProcess(const std::wstring& commandLine,
+                            const std::vector<std::wstring>& environment = {});
+
+// The folder of the running test program, with a trailing backslash.
+std::wstring TestProgramFolder();
+// The folder where tests leave files for a person (screenshots); created when missing.
+std::wstring TestOutputDir();
+// Saves the window (or the whole screen for nullptr) as a 24-bit BMP file.
+bool SaveScreenshot(HWND window, const std::wstring& bmpPath);
