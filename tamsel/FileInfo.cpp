@@ -172,7 +172,7 @@ bool FileNameExists(const std::wstring& name) {
     return find && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<TFileInfo> ReadFileInfo(const std::wstring& path) {
+std::optional<TFileInfo> ReadFileInfo(const std::wstring& path, bool testZone) {
     WIN32_FIND_DATAW data;
     TFindHandle find(::FindFirstFileW(path.c_str(), &data));
     if (!find)
@@ -185,7 +185,7 @@ std::optional<TFileInfo> ReadFileInfo(const std::wstring& path) {
     info.LastWriteTime = FileTimeToLocalDateTime(data.ftLastWriteTime);
     info.LastAccessTime = FileTimeToLocalDateTime(data.ftLastAccessTime);
     info.Attributes = static_cast<WORD>(data.dwFileAttributes & KeptAttributeMask);
-    info.HasZoneIdentifier = FileNameExists(ZoneIdentifierName(path));
+    info.HasZoneIdentifier = testZone && FileNameExists(ZoneIdentifierName(path));
     return info;
 }
 
@@ -237,7 +237,7 @@ std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo
         ::DeleteFileW(zone.c_str());
         stored.HasZoneIdentifier = FileNameExists(zone);
     }
-    if (auto now = ReadFileInfo(path)) {
+    if (auto now = ReadFileInfo(path, false)) {
         WORD attributes = first.Attributes;
         ApplyAttributeSwitch(attributes, settings.Readonly, FILE_ATTRIBUTE_READONLY);
         ApplyAttributeSwitch(attributes, settings.Hidden, FILE_ATTRIBUTE_HIDDEN);
@@ -246,7 +246,7 @@ std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo
         if (attributes != now->Attributes)
             ::SetFileAttributesW(path.c_str(), attributes);
     }
-    if (auto now = ReadFileInfo(path)) {
+    if (auto now = ReadFileInfo(path, false)) {
         FILETIME creation = ComposeFileTime(settings.Creation, now->CreationTime, now->CreationUtc,
                                             first.CreationTime, first.CreationUtc);
         FILETIME lastWrite = ComposeFileTime(settings.Modify, now->LastWriteTime, now->LastWriteUtc,
@@ -254,15 +254,18 @@ std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo
         FILETIME lastAccess =
             ComposeFileTime(settings.Access, now->LastAccessTime, now->LastAccessUtc,
                             first.LastAccessTime, first.LastAccessUtc);
-        WriteFileTimes(path, creation, lastAccess, lastWrite);
+        // Nothing to change: the item is not even opened.
+        if (!IsClearedFileTime(creation) || !IsClearedFileTime(lastAccess) ||
+            !IsClearedFileTime(lastWrite))
+            WriteFileTimes(path, creation, lastAccess, lastWrite);
     }
     return ReadFileInfo(path);
 }
 
 void RestoreItem(const std::wstring& path, const TFileInfo& stored) {
-    if (auto now = ReadFileInfo(path); now && now->Attributes != stored.Attributes)
+    if (auto now = ReadFileInfo(path, false); now && now->Attributes != stored.Attributes)
         ::SetFileAttributesW(path.c_str(), stored.Attributes);
-    auto now = ReadFileInfo(path);
+    auto now = ReadFileInfo(path, false);
     if (!now)
         return;
     auto restored = [](const FILETIME& current, const FILETIME& first) {
@@ -272,7 +275,10 @@ void RestoreItem(const std::wstring& path, const TFileInfo& stored) {
             output = first;
         return output;
     };
-    WriteFileTimes(path, restored(now->CreationUtc, stored.CreationUtc),
-                   restored(now->LastAccessUtc, stored.LastAccessUtc),
-                   restored(now->LastWriteUtc, stored.LastWriteUtc));
+    FILETIME creation = restored(now->CreationUtc, stored.CreationUtc);
+    FILETIME lastAccess = restored(now->LastAccessUtc, stored.LastAccessUtc);
+    FILETIME lastWrite = restored(now->LastWriteUtc, stored.LastWriteUtc);
+    if (!IsClearedFileTime(creation) || !IsClearedFileTime(lastAccess) ||
+        !IsClearedFileTime(lastWrite))
+        WriteFileTimes(path, creation, lastAccess, lastWrite);
 }

@@ -61,8 +61,9 @@ std::wstring ZoneIdentifierName(const std::wstring& path);
 // Whether the name exists as a file (not a folder).
 bool FileNameExists(const std::wstring& name);
 
-// Reads one item with a directory search; nothing when it cannot be found.
-std::optional<TFileInfo> ReadFileInfo(const std::wstring& path);
+// Reads one item with a directory search; nothing when it cannot be found. Reads that only
+// need the times and attributes skip the zone identifier test (HasZoneIdentifier false).
+std::optional<TFileInfo> ReadFileInfo(const std::wstring& path, bool testZone = true);
 
 // Opens the item for writing and sets the three times; a cleared time stays as it is.
 bool WriteFileTimes(const std::wstring& path, const FILETIME& creation, const FILETIME& lastAccess,

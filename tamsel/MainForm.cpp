@@ -204,7 +204,7 @@ std::wstring TMainForm::NameOf(const TWindow& control) const {
 }
 
 TFileRow* TMainForm::RowAt(int index) const {
-    if (index < 0 || index >= ResultView->Count())
+    if (index < 0)
         return nullptr;
     return reinterpret_cast<TFileRow*>(ResultView->ItemData(index));
 }
@@ -318,7 +318,8 @@ void TMainForm::AttribChksClick(TCheckBox& sender) {
 void TMainForm::ApplyButtonClick() {
     TApplySettings settings = ReadSettings();
     TListUpdate update(*ResultView);
-    for (int index = 0; index < ResultView->Count(); ++index) {
+    const int count = ResultView->Count();
+    for (int index = 0; index < count; ++index) {
         if (const TFileRow* row = RowAt(index)) {
             std::wstring path = row->Path;
             ApplyToFile(path, settings);
@@ -332,7 +333,8 @@ void TMainForm::OKButtonClick() {
 }
 
 void TMainForm::CancelButtonClick() {
-    for (int index = 0; index < ResultView->Count(); ++index) {
+    const int count = ResultView->Count();
+    for (int index = 0; index < count; ++index) {
         if (const TFileRow* row = RowAt(index)) {
             std::wstring path = row->Path;
             RestoreFile(path);

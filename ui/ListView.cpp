@@ -74,13 +74,9 @@ int TListView::AddItem(const std::wstring& caption, LPARAM data) {
     item.iItem = Count();
     item.pszText = const_cast<wchar_t*>(caption.c_str());
     item.lParam = data;
-    int index = ListView_InsertItem(Handle(), &item);
-    if (index >= 0 && FOnGetSubItemText) {
-        int columns = ColumnCount();
-        for (int column = 1; column < columns; ++column)
-            ListView_SetItemText(Handle(), index, column, LPSTR_TEXTCALLBACKW);
-    }
-    return index;
+    // A sub-item never set is asked for (LVN_GETDISPINFOW) like one set to
+    // LPSTR_TEXTCALLBACKW, so a row costs one message however many columns it has.
+    return ListView_InsertItem(Handle(), &item);
 }
 
 void TListView::SetSubItemText(int item, int column, const std::wstring& text) {
@@ -208,10 +204,11 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
         return true;
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
-        if ((info->item.mask & LVIF_TEXT) && info->item.iSubItem > 0 && FOnGetSubItemText &&
-            info->item.pszText && info->item.cchTextMax > 0) {
-            FDisplayText =
-                FOnGetSubItemText(*this, ItemData(info->item.iItem), info->item.iSubItem);
+        if ((info->item.mask & LVIF_TEXT) && info->item.iSubItem > 0 && info->item.pszText &&
+            info->item.cchTextMax > 0) {
+            FDisplayText = FOnGetSubItemText ? FOnGetSubItemText(*this, ItemData(info->item.iItem),
+                                                                 info->item.iSubItem)
+                                             : std::wstring();
             ::lstrcpynW(info->item.pszText, FDisplayText.c_str(), info->item.cchTextMax);
         }
         return true;

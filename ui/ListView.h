@@ -43,7 +43,7 @@ class TListView : public TControl {
     int ColumnCount() const;
     int Count() const;
     HWND Header() const { return ListView_GetHeader(Handle()); }
-    // Appends a row; its sub-items are asked of OnGetSubItemText whenever they are shown.
+    // Appends a row; its sub-items are asked of OnGetSubItemText until they are set.
     int AddItem(const std::wstring& caption, LPARAM data);
     void SetSubItemText(int item, int column, const std::wstring& text);
     // Column 0 is the caption.
@@ -52,8 +52,11 @@ class TListView : public TControl {
     int Selected() const;
     void SetSelected(int item);
     void Clear();
-    // Repaints the rows whose texts are asked for.
-    void RefreshTexts() { ::InvalidateRect(Handle(), nullptr, FALSE); }
+    // Repaints the rows whose texts are asked for (during an update, its end does).
+    void RefreshTexts() {
+        if (!FUpdateCount)
+            ::InvalidateRect(Handle(), nullptr, FALSE);
+    }
 
     // Nested; the list repaints when the last update ends.
     void BeginUpdate();
