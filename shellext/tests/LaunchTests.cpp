@@ -1,3 +1,4 @@
+#include "DdeClient.h"
 #include "ShellExt.h"
 #include "ShellExtTestSupport.h"
 
@@ -105,7 +106,12 @@ TEST_F(LaunchTest, MissingExecutableTriesNoConversation) {
     std::wstring elsewhere = FDir.MakeDir(L"elsewhere");
     TUniqueHandleH running = StartProcess(L"\"" + InstallTool(elsewhere, L"Ferrant") + L"\"");
     ASSERT_TRUE(running);
-    PumpFor(500);
+    {
+        TDdeClient probe;
+        TDdeClientConv conv(probe);
+        ASSERT_TRUE(PumpUntil([&] { return conv.SetLink(L"Ferrant", HandOverTopic); }, 10000))
+            << "the running tool serves";
+    }
     SetToolFolder(L"Ferrant", FTools.c_str());
     EXPECT_EQ(L"FAIL: ExecuteServer.ShellExecuteEx", Invoke(0));
     PumpFor(500);
