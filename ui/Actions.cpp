@@ -1,0 +1,118 @@
+#include "Actions.h"
+
+#include "Application.h"
+
+#include <algorithm>
+
+TShortCut ShortCutFromKey(WORD key) {
+    TShortCut shortCut{key, 0};
+    if (::GetKeyState(VK_SHIFT) < 0)
+        shortCut.Modifiers |= TShortCut::scShift;
+    if (::GetKeyState(VK_CONTROL) < 0)
+        shortCut.Modifiers |= TShortCut::scCtrl;
+    if (::GetKeyState(VK_MENU) < 0)
+        shortCut.Modifiers |= TShortCut::scAlt;
+    return shortCut;
+}
+
+TAction::TAction(TActionList& list, TArgs args) : FList(list), FArgs(std::move(args)) {}
+
+std::wstring TAction::ShortHint() const {
+    return FArgs.Hint.substr(0, FArgs.Hint.find(L'|'));
+}
+
+void TAction::SetEnabled(bool enabled) {
+    if (FArgs.Enabled != enabled) {
+        FArgs.Enabled = enabled;
+        Changed();
+    }
+}
+
+void TAction::SetVisible(bool visible) {
+    if (FArgs.Visible != visible) {
+        FArgs.Visible = visible;
+        Changed();
+    }
+}
+
+void TAction::SetCaption(std::wstring caption) {
+    if (FArgs.Caption != caption) {
+        FArgs.Caption = std::move(caption);
+        Changed();
+    }
+}
+
+void TAction::SetChecked(bool checked) {
+    if (checked && FArgs.GroupIndex > 0) {
+        for (auto& other : FList.FActions) {
+            if (other.get() != this && other->FArgs.GroupIndex == FArgs.GroupIndex)
+                other->SetChecked(false);
+        }
+    }
+    if (FArgs.Checked != checked) {
+        FArgs.Checked = checked;
+        Changed();
+    }
+}
+
+bool TAction::Execute() {
+    Update();
+    if (!FArgs.Enabled || !FArgs.Visible)
+        return false;
+    if (FArgs.AutoCheck)
+        SetChecked(FArgs.GroupIndex > 0 ? true : !FArgs.Checked);
+    if (FArgs.OnExecute)
+        FArgs.OnExecute(*this);
+    return true;
+}
+
+void TAction::Update() {
+    if (FArgs.OnUpdate)
+        FArgs.OnUpdate(*this);
+}
+
+int TAction::Subscribe(std::function<void()> listener) {
+    FListeners.emplace_back(FNextListener, std::move(listener));
+    return FNextListener++;
+}
+
+void TAction::Unsubscribe(int id) {
+    std::erase_if(FListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TAction::Changed() {
+    auto listeners = FListeners;
+    for (auto& [id, listener] : listeners)
+        listener();
+}
+
+TActionList::TActionList(HWND ownerForm) : FOwner(ownerForm) {
+    Application().RegisterActionList(this);
+}
+
+TActionList::~TActionList() {
+    Application().UnregisterActionList(this);
+}
+
+TAction& TActionList::Add(TAction::TArgs args) {
+    FActions.push_back(std::make_unique<TAction>(*this, std::move(args)));
+    return *FActions.back();
+}
+
+void TActionList::UpdateActions() {
+    for (auto& action : FActions)
+        action->Update();
+}
+
+bool TActionList::HandleShortCut(TShortCut shortCut) {
+    if (shortCut.Key == 0)
+        return false;
+    for (auto& action : FActions) {
+        if (action->ShortCut() == shortCut) {
+            action->Update();
+            if (action->Enabled() && action->Visible())
+                return action->Execute();
+        }
+    }
+    return false;
+}

@@ -1,0 +1,59 @@
+#include "Clipboard.h"
+
+#include "Errors.h"
+#include "Handles.h"
+
+#include <cstring>
+
+namespace {
+
+// Another program may hold the clipboard for a moment: try a few times before giving up.
+bool OpenClipboardRetrying(HWND owner) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (::OpenClipboard(owner))
+            return true;
+        ::Sleep(20);
+    }
+    return false;
+}
+
+struct TClipboardCloser {
+    ~TClipboardCloser() { ::CloseClipboard(); }
+};
+
+} // namespace
+
+void SetClipboardText(HWND owner, const std::wstring& text) {
+    if (!OpenClipboardRetrying(owner)) {
+        DWORD error = ::GetLastError();
+        throw EVesmoError(
+            Format(L"クリップボード %s を開けません", SysErrorMessage(error).c_str()));
+    }
+    TClipboardCloser closer;
+    ::EmptyClipboard();
+    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    TGlobalMem memory(::GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory)
+        throw std::bad_alloc();
+    {
+        TGlobalLock<wchar_t> lock(memory.Get());
+        std::memcpy(lock.Get(), text.c_str(), bytes);
+    }
+    if (!::SetClipboardData(CF_UNICODETEXT, memory.Get()))
+        throw EVesmoError(SysErrorMessage(::GetLastError()));
+    memory.Release(); // the clipboard owns it now
+}
+
+std::wstring GetClipboardText() {
+    if (!OpenClipboardRetrying(nullptr))
+        return {};
+    TClipboardCloser closer;
+    HANDLE data = ::GetClipboardData(CF_UNICODETEXT);
+    if (!data)
+        return {};
+    TGlobalLock<wchar_t> lock(data);
+    if (!lock.Get())
+        return {};
+    size_t capacity = lock.Size() / sizeof(wchar_t);
+    return std::wstring(lock.Get(), wcsnlen(lock.Get(), capacity));
+}

@@ -1,0 +1,62 @@
+// A top-level window of a tool: class "TMainForm", a caption, a client area of the given pixels
+// (not scaled), the font "Tahoma" at height -11 for every control, centred on the screen.
+// Lifecycle: Create() makes the window, then CreateControls(), then FormCreate(); Show() shows
+// it. FormDestroy() runs when the window is destroyed; closing the main form ends the program.
+#pragma once
+
+#include "Window.h"
+
+#include "Handles.h"
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+// Every path of a drop, each read whole (its length asked first, so no length limit), in the
+// drop's order. DragFinish is called on every path out, also when reading fails.
+std::vector<std::wstring> ReadDroppedFiles(HDROP drop);
+
+class TForm : public TWindow {
+  public:
+    struct TArgs {
+        std::wstring Caption;
+        int ClientWidth = 400;
+        int ClientHeight = 300;
+        bool FixedBorder = false; // single fixed border: no sizing, no maximise box
+        bool MinimizeBox = true;
+        bool MaximizeBox = true;
+        bool AcceptFiles = false; // WS_EX_ACCEPTFILES: dropped files reach WMDropFiles
+        const wchar_t* ClassName = L"TMainForm";
+    };
+
+    explicit TForm(TArgs args) : FArgs(std::move(args)) {}
+    ~TForm() override;
+
+    // Creates the window (hidden), its controls, and runs FormCreate. Throws when the window
+    // cannot be created.
+    void Create();
+    void Show();
+    // Closes the window as the close button does (WM_CLOSE).
+    void Close();
+    // True once the window has been destroyed.
+    bool Closed() const { return FClosed; }
+    HFONT Font() const { return static_cast<HFONT>(FFont.Get()); }
+    // Gives the font of the form to a child window.
+    void ApplyFont(HWND child) const;
+
+  protected:
+    virtual void CreateControls() {}
+    virtual void FormCreate() {}
+    virtual void FormDestroy() {}
+    // The paths dropped on the window (with AcceptFiles); the drop is already released.
+    virtual void WMDropFiles(const std::vector<std::wstring>& /*paths*/) {}
+
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const TArgs& Args() const { return FArgs; }
+
+  private:
+    TArgs FArgs;
+    TGdiObject FFont;
+    bool FClosed = false;
+};

@@ -1,0 +1,164 @@
+#include "Window.h"
+
+#include "Application.h"
+#include "Errors.h"
+
+#include <commctrl.h>
+
+namespace {
+
+const wchar_t* const KObjectProp = L"VesmoWindowObject";
+
+} // namespace
+
+TWindow::~TWindow() {
+    if (FHandle) {
+        HWND window = FHandle;
+        Detach();
+        ::DestroyWindow(window);
+    }
+}
+
+TWindow* TWindow::FromHandle(HWND window) {
+    return window ? static_cast<TWindow*>(::GetPropW(window, KObjectProp)) : nullptr;
+}
+
+std::wstring TWindow::Text() const {
+    int length = ::GetWindowTextLengthW(FHandle);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    length = ::GetWindowTextW(FHandle, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+void TWindow::SetText(const std::wstring& text) {
+    ::SetWindowTextW(FHandle, text.c_str());
+}
+
+void TWindow::SetBounds(int left, int top, int width, int height) {
+    ::SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT TWindow::ClientRect() const {
+    RECT rect{};
+    ::GetClientRect(FHandle, &rect);
+    return rect;
+}
+
+void TWindow::CreateHandle(const TCreateParams& params) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW existing{sizeof(existing)};
+    if (!::GetClassInfoExW(instance, params.ClassName, &existing)) {
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.lpfnWndProc = &StaticWndProc;
+        wc.hInstance = instance;
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = params.Background;
+        wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+        wc.lpszClassName = params.ClassName;
+        if (!::RegisterClassExW(&wc))
+            throw EVesmoError(SysErrorMessage(::GetLastError()));
+    }
+    HWND window = ::CreateWindowExW(params.ExStyle, params.ClassName, params.Caption.c_str(),
+                                    params.Style, params.Left, params.Top, params.Width,
+                                    params.Height, params.Parent, params.Menu, instance, this);
+    if (!window) {
+        DWORD error = ::GetLastError();
+        Detach();
+        throw EVesmoError(SysErrorMessage(error ? error : ERROR_CANNOT_MAKE));
+    }
+}
+
+void TWindow::CreateSubclassed(const wchar_t* className, const TCreateParams& params) {
+    HWND window =
+        ::CreateWindowExW(params.ExStyle, className, params.Caption.c_str(), params.Style,
+                          params.Left, params.Top, params.Width, params.Height, params.Parent,
+                          params.Menu, ::GetModuleHandleW(nullptr), nullptr);
+    if (!window)
+        throw EVesmoError(SysErrorMessage(::GetLastError()));
+    FSubclassed = true;
+    Attach(window);
+    ::SetWindowSubclass(window, &SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TWindow::Attach(HWND window) {
+    FHandle = window;
+    ::SetPropW(window, KObjectProp, this);
+}
+
+void TWindow::Detach() {
+    if (!FHandle)
+        return;
+    ::RemovePropW(FHandle, KObjectProp);
+    if (FSubclassed)
+        ::RemoveWindowSubclass(FHandle, &SubclassProc, 0);
+    FHandle = nullptr;
+}
+
+LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            if (auto* child = FromHandle(reinterpret_cast<HWND>(lParam));
+                child && child->HandleCommand(HIWORD(wParam)))
+                return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT result = 0;
+        if (auto* child = FromHandle(header->hwndFrom);
+            child && child->HandleNotify(header, result))
+            return result;
+        break;
+    }
+    }
+    return DefaultHandler(message, wParam, lParam);
+}
+
+LRESULT TWindow::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
+    return FSubclassed ? ::DefSubclassProc(FHandle, message, wParam, lParam)
+                       : ::DefWindowProcW(FHandle, message, wParam, lParam);
+}
+
+LRESULT TWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = FHandle;
+    LRESULT result = 0;
+    try {
+        result = WndProc(message, wParam, lParam);
+    } catch (...) {
+        Application().ShowException(std::current_exception());
+        result = 0;
+    }
+    if (message == WM_NCDESTROY && FHandle == window) {
+        Detach();
+        HandleDestroyed();
+    }
+    return result;
+}
+
+LRESULT CALLBACK TWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TWindow* self = FromHandle(window);
+    if (!self && message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        self = static_cast<TWindow*>(create->lpCreateParams);
+        if (self)
+            self->Attach(window);
+    }
+    if (!self)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    return self->Dispatch(message, wParam, lParam);
+}
+
+LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<TWindow*>(data);
+    if (!self || self->FHandle != window)
+        return ::DefSubclassProc(window, message, wParam, lParam);
+    return self->Dispatch(message, wParam, lParam);
+}
+
+HMENU TControl::NextId() {
+    static UINT_PTR next = 1000;
+    return reinterpret_cast<HMENU>(next++);
+}

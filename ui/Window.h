@@ -1,0 +1,84 @@
+// The base of every window object: one window procedure for all our classes, `this` attached
+// at WM_NCCREATE, messages handed to the virtual WndProc. Existing control classes are
+// subclassed with SetWindowSubclass and get the same treatment. A parent hands WM_COMMAND and
+// WM_NOTIFY back to the child object that sent them. No exception leaves a window procedure:
+// it is caught there and shown through TApplication::ShowException.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class TWindow {
+  public:
+    TWindow() = default;
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+    // Destroys the window if it still exists.
+    virtual ~TWindow();
+
+    HWND Handle() const { return FHandle; }
+    // The object of a window created or subclassed by us; nullptr for any other window.
+    static TWindow* FromHandle(HWND window);
+
+    std::wstring Text() const;
+    void SetText(const std::wstring& text);
+    bool Enabled() const { return ::IsWindowEnabled(FHandle) != FALSE; }
+    void SetEnabled(bool enabled) { ::EnableWindow(FHandle, enabled); }
+    bool Visible() const { return ::IsWindowVisible(FHandle) != FALSE; }
+    void SetVisible(bool visible) { ::ShowWindow(FHandle, visible ? SW_SHOW : SW_HIDE); }
+    // Bounds in the parent's client coordinates.
+    void SetBounds(int left, int top, int width, int height);
+    RECT ClientRect() const;
+
+  protected:
+    struct TCreateParams {
+        const wchar_t* ClassName = L"VesmoWindow"; // our own class, registered on first use
+        std::wstring Caption;
+        DWORD Style = WS_CHILD | WS_VISIBLE;
+        DWORD ExStyle = 0;
+        int Left = CW_USEDEFAULT, Top = CW_USEDEFAULT, Width = CW_USEDEFAULT,
+            Height = CW_USEDEFAULT;
+        HWND Parent = nullptr;
+        HMENU Menu = nullptr; // child id for a child window
+        HBRUSH Background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    };
+    // Creates a window of one of our own classes; WndProc sees every message from
+    // WM_NCCREATE on. Throws EVesmoError when the window cannot be created.
+    void CreateHandle(const TCreateParams& params);
+    // Creates a window of an existing class (a common control) and subclasses it.
+    void CreateSubclassed(const wchar_t* className, const TCreateParams& params);
+
+    // Every message of the window. The default calls DefaultHandler, after handing a
+    // child's WM_COMMAND / WM_NOTIFY to that child's HandleCommand / HandleNotify.
+    virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The class's own behaviour: DefWindowProc, or the subclassed control's procedure.
+    LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // A notification from this (child) window, handed back by its parent; true when handled.
+    virtual bool HandleCommand(WORD /*code*/) { return false; }
+    virtual bool HandleNotify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
+    // After WM_NCDESTROY; the handle is already cleared.
+    virtual void HandleDestroyed() {}
+
+  private:
+    static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR data);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void Attach(HWND window);
+    void Detach();
+
+    HWND FHandle = nullptr;
+    bool FSubclassed = false;
+};
+
+// A child control object; the common controls and our own children derive from it.
+class TControl : public TWindow {
+  public:
+    int Id() const { return ::GetDlgCtrlID(Handle()); }
+
+  protected:
+    // A fresh child id for each control created.
+    static HMENU NextId();
+};
