@@ -1,5 +1,6 @@
 #include "StringGrid.h"
 
+#include "Application.h"
 #include "Errors.h"
 
 #include <commctrl.h>
@@ -84,74 +85,51 @@ TInplaceEdit::~TInplaceEdit() {
         ::RemoveWindowSubclass(FList, ListSubclass, 1);
         ::DestroyWindow(FList);
     }
-    if (FHandle && ::IsWindow(FHandle)) {
-        ::RemoveWindowSubclass(FHandle, EditSubclass, 1);
-        ::DestroyWindow(FHandle);
-    }
     if (FButton && ::IsWindow(FButton))
         ::DestroyWindow(FButton);
 }
 
 void TInplaceEdit::CreateHandle() {
-    DWORD style = WS_CHILD | ES_AUTOHSCROLL | (FHideSelection ? 0 : ES_NOHIDESEL);
-    FHandle = ::CreateWindowExW(0, WC_EDITW, L"", style, 0, 0, 0, 0, FGrid.Handle(), nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
-    if (!FHandle)
-        throw EVesmoError(SysErrorMessage(::GetLastError()));
-    ::SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
-    ::SendMessageW(FHandle, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+    TCreateParams params;
+    params.Style = WS_CHILD | ES_AUTOHSCROLL | (FHideSelection ? 0 : ES_NOHIDESEL);
+    params.Left = params.Top = params.Width = params.Height = 0;
+    params.Parent = FGrid.Handle();
+    params.Menu = NextId();
+    CreateSubclassed(WC_EDITW, params);
+    ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
+    ::SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                    MAKELPARAM(TextMargin - 1, TextMargin - 1));
-    ::SetWindowSubclass(FHandle, EditSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
-}
-
-bool TInplaceEdit::Visible() const {
-    return FHandle && ::IsWindowVisible(FHandle);
 }
 
 bool TInplaceEdit::Focused() const {
-    return FHandle && ::GetFocus() == FHandle;
-}
-
-std::wstring TInplaceEdit::Text() const {
-    if (!FHandle)
-        return {};
-    int length = ::GetWindowTextLengthW(FHandle);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    length = ::GetWindowTextW(FHandle, text.data(), length + 1);
-    text.resize(static_cast<size_t>(std::max(0, length)));
-    return text;
-}
-
-void TInplaceEdit::SetText(const std::wstring& text) {
-    if (FHandle)
-        ::SetWindowTextW(FHandle, text.c_str());
+    return Handle() && ::GetFocus() == Handle();
 }
 
 int TInplaceEdit::SelStart() const {
     DWORD start = 0, end = 0;
-    if (FHandle)
-        ::SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+    if (Handle())
+        ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                        reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(start);
 }
 
 void TInplaceEdit::SetSelStart(int start) {
-    if (FHandle)
-        ::SendMessageW(FHandle, EM_SETSEL, start, start);
+    if (Handle())
+        ::SendMessageW(Handle(), EM_SETSEL, start, start);
 }
 
 int TInplaceEdit::SelLength() const {
     DWORD start = 0, end = 0;
-    if (FHandle)
-        ::SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+    if (Handle())
+        ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                        reinterpret_cast<LPARAM>(&end));
     return static_cast<int>(end - start);
 }
 
 void TInplaceEdit::SetSelLength(int length) {
     int start = SelStart();
-    if (FHandle)
-        ::SendMessageW(FHandle, EM_SETSEL, start, start + length);
+    if (Handle())
+        ::SendMessageW(Handle(), EM_SETSEL, start, start + length);
 }
 
 std::wstring TInplaceEdit::SelText() const {
@@ -161,13 +139,13 @@ std::wstring TInplaceEdit::SelText() const {
 }
 
 void TInplaceEdit::SetSelText(const std::wstring& text) {
-    if (FHandle)
-        ::SendMessageW(FHandle, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (Handle())
+        ::SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 void TInplaceEdit::SelectAll() {
-    if (FHandle)
-        ::SendMessageW(FHandle, EM_SETSEL, 0, -1);
+    if (Handle())
+        ::SendMessageW(Handle(), EM_SETSEL, 0, -1);
 }
 
 void TInplaceEdit::Place(const RECT& cell, TEditStyle style, bool show) {
@@ -183,7 +161,7 @@ void TInplaceEdit::Place(const RECT& cell, TEditStyle style, bool show) {
                                     FGrid.Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
     }
     bool visible = show && !IsEmpty(cell);
-    ::SetWindowPos(FHandle, HWND_TOP, edit.left, edit.top, edit.right - edit.left,
+    ::SetWindowPos(Handle(), HWND_TOP, edit.left, edit.top, edit.right - edit.left,
                    edit.bottom - edit.top,
                    SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     if (FButton) {
@@ -197,8 +175,8 @@ void TInplaceEdit::Place(const RECT& cell, TEditStyle style, bool show) {
 
 void TInplaceEdit::Hide() {
     CloseUp(false);
-    if (FHandle)
-        ::ShowWindow(FHandle, SW_HIDE);
+    if (Handle())
+        ::ShowWindow(Handle(), SW_HIDE);
     if (FButton)
         ::ShowWindow(FButton, SW_HIDE);
 }
@@ -210,7 +188,7 @@ void TInplaceEdit::DropDown() {
     }
     if (FEditStyle != esPickList || ListVisible())
         return;
-    std::vector<std::wstring> items;
+    TStringList items;
     FGrid.GetPickListItems(FGrid.Col(), FGrid.Row(), items);
     if (!FList) {
         FList = ::CreateWindowExW(
@@ -234,7 +212,7 @@ void TInplaceEdit::DropDown() {
     POINT origin{cell.left, cell.bottom};
     ::ClientToScreen(FGrid.Handle(), &origin);
     int itemHeight = static_cast<int>(::SendMessageW(FList, LB_GETITEMHEIGHT, 0, 0));
-    int rows = std::clamp(static_cast<int>(items.size()), 1, 8);
+    int rows = std::clamp(items.Count(), 1, 8);
     ::SetWindowPos(FList, HWND_TOPMOST, origin.x, origin.y, cell.right - cell.left,
                    rows * itemHeight + 2, SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
@@ -260,9 +238,9 @@ bool TInplaceEdit::WantsKey(WPARAM key, TShiftState shift) const {
     // Keys that move between cells go to the grid; the rest edit the text.
     bool forward = FGrid.Options() & goAlwaysShowEditor;
     DWORD start = 0, end = 0;
-    ::SendMessageW(FHandle, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+    ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                    reinterpret_cast<LPARAM>(&end));
-    int length = ::GetWindowTextLengthW(FHandle);
+    int length = ::GetWindowTextLengthW(Handle());
     switch (key) {
     case VK_UP:
     case VK_DOWN:
@@ -287,10 +265,10 @@ bool TInplaceEdit::WantsKey(WPARAM key, TShiftState shift) const {
     }
 }
 
-LRESULT TInplaceEdit::EditProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TInplaceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_GETDLGCODE:
-        return ::DefSubclassProc(FHandle, msg, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTCHARS |
+        return DefaultHandler(msg, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTCHARS |
                ((FGrid.Options() & goTabs) ? DLGC_WANTTAB : 0);
     case WM_KEYDOWN: {
         TShiftState shift = KeyboardShiftState();
@@ -347,12 +325,8 @@ LRESULT TInplaceEdit::EditProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (ListVisible() && reinterpret_cast<HWND>(wParam) != FList)
             CloseUp(false);
         break;
-    case WM_NCDESTROY:
-        ::RemoveWindowSubclass(FHandle, EditSubclass, 1);
-        FHandle = nullptr;
-        return ::DefSubclassProc(FHandle, msg, wParam, lParam);
     }
-    return ::DefSubclassProc(FHandle, msg, wParam, lParam);
+    return TControl::WndProc(msg, wParam, lParam);
 }
 
 LRESULT TInplaceEdit::ListProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -373,29 +347,14 @@ LRESULT TInplaceEdit::ListProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::DefSubclassProc(list, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK TInplaceEdit::EditSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                            UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<TInplaceEdit*>(data);
-    try {
-        return self->EditProc(msg, wParam, lParam);
-    } catch (...) {
-        ::MessageBoxW(::GetAncestor(hwnd, GA_ROOT),
-                      ExceptionMessage(std::current_exception()).c_str(), nullptr,
-                      MB_OK | MB_ICONERROR);
-        return 0;
-    }
-}
-
 LRESULT CALLBACK TInplaceEdit::ListSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                                             UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<TInplaceEdit*>(data);
     try {
         return self->ListProc(msg, wParam, lParam);
     } catch (...) {
-        ::MessageBoxW(::GetAncestor(hwnd, GA_ROOT),
-                      ExceptionMessage(std::current_exception()).c_str(), nullptr,
-                      MB_OK | MB_ICONERROR);
-        return 0;
+        Application().ShowException(std::current_exception());
+        return ::DefSubclassProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -414,102 +373,56 @@ TStringGrid::TStringGrid()
 }
 
 TStringGrid::~TStringGrid() {
-    FDestroying = true;
+    // The editor goes first, while the grid window it lives in still exists.
     FEditor.reset();
-    if (FHandle)
-        ::DestroyWindow(FHandle);
 }
 
-void TStringGrid::Create(HWND parent, const RECT& bounds, UINT id) {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    if (!::GetClassInfoExW(instance, GridClassName, &wc)) {
-        wc = WNDCLASSEXW{};
-        wc.cbSize = sizeof(wc);
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = StaticWndProc;
-        wc.hInstance = instance;
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszClassName = GridClassName;
-        if (!::RegisterClassExW(&wc))
-            throw EVesmoError(SysErrorMessage(::GetLastError()));
-    }
-    HWND handle = ::CreateWindowExW(
-        WS_EX_CLIENTEDGE, GridClassName, L"",
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, bounds.left,
-        bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance, this);
-    if (!handle)
-        throw EVesmoError(SysErrorMessage(::GetLastError()));
+void TStringGrid::Create(HWND parent, const RECT& bounds) {
+    TCreateParams params;
+    params.ClassName = GridClassName;
+    params.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
+    params.ExStyle = WS_EX_CLIENTEDGE;
+    params.Left = bounds.left;
+    params.Top = bounds.top;
+    params.Width = bounds.right - bounds.left;
+    params.Height = bounds.bottom - bounds.top;
+    params.Parent = parent;
+    params.Menu = NextId();
+    params.Background = nullptr; // every pixel is painted from the buffer
+    CreateHandle(params);
 
-    FToolTip =
-        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr, instance, nullptr);
+    FToolTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
     if (FToolTip) {
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
         tool.uFlags = TTF_SUBCLASS;
-        tool.hwnd = FHandle;
+        tool.hwnd = Handle();
         tool.uId = 1;
         tool.lpszText = LPSTR_TEXTCALLBACKW;
-        ::GetClientRect(FHandle, &tool.rect);
+        ::GetClientRect(Handle(), &tool.rect);
         ::SendMessageW(FToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         ::SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, 600);
     }
-    RECT client;
-    ::GetClientRect(FHandle, &client);
+    RECT client = ClientRect();
     FModel.SetClientSize(client.right, client.bottom);
     UpdateScrollBars();
 }
 
-LRESULT CALLBACK TStringGrid::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    TStringGrid* self;
-    if (msg == WM_NCCREATE) {
-        self = static_cast<TStringGrid*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->FHandle = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<TStringGrid*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self)
-        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->FHandle = nullptr;
-        self->FToolTip = nullptr;
-        return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    try {
-        return self->WndProc(msg, wParam, lParam);
-    } catch (...) {
-        // A failing handler ends only the operation; the grid stays usable.
-        ::ReleaseCapture();
-        self->FGridState = gsNormal;
-        ::MessageBoxW(::GetAncestor(hwnd, GA_ROOT),
-                      ExceptionMessage(std::current_exception()).c_str(), nullptr,
-                      MB_OK | MB_ICONERROR);
-        return 0;
-    }
-}
-
-LRESULT TStringGrid::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    return ::DefWindowProcW(FHandle, msg, wParam, lParam);
-}
-
-void TStringGrid::SetBounds(const RECT& bounds) {
-    ::MoveWindow(FHandle, bounds.left, bounds.top, bounds.right - bounds.left,
-                 bounds.bottom - bounds.top, TRUE);
+void TStringGrid::HandleDestroyed() {
+    FToolTip = nullptr; // destroyed with its owner
+    FGridState = gsNormal;
 }
 
 void TStringGrid::Invalidate() {
-    if (FHandle)
-        ::InvalidateRect(FHandle, nullptr, FALSE);
+    if (Handle())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void TStringGrid::InvalidateCell(int col, int row) {
-    if (!FHandle)
+    if (!Handle())
         return;
     // Only cells on screen; a cell far below is not looked for.
     bool colShown = col < FixedCols() || (col >= LeftCol() && col <= FModel.LastVisibleCol());
@@ -517,29 +430,33 @@ void TStringGrid::InvalidateCell(int col, int row) {
     if (!colShown || !rowShown)
         return;
     RECT rect = CellRect(col, row);
-    ::InvalidateRect(FHandle, &rect, FALSE);
+    ::InvalidateRect(Handle(), &rect, FALSE);
 }
 
 void TStringGrid::SetFocus() {
-    if (FEditor && FEditor->Visible())
+    if (FEditor && FEditor->Shown())
         ::SetFocus(FEditor->Handle());
     else
-        ::SetFocus(FHandle);
+        ::SetFocus(Handle());
 }
 
 bool TStringGrid::Focused() const {
     HWND focus = ::GetFocus();
-    return focus && (focus == FHandle || (FEditor && focus == FEditor->Handle()));
+    return focus && (focus == Handle() || (FEditor && focus == FEditor->Handle()));
 }
 
 bool TStringGrid::UseRightToLeftAlignment() const {
-    return FHandle && (::GetWindowLongW(FHandle, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+    return Handle() && (::GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
 }
 
 LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PAINT:
         Paint();
+        return 0;
+    case WM_PRINTCLIENT:
+        if (lParam & PRF_CLIENT)
+            PaintTo(reinterpret_cast<HDC>(wParam), ClientRect());
         return 0;
     case WM_ERASEBKGND:
         return 1;
@@ -560,7 +477,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         if ((Options() & goEditing) && (Options() & goAlwaysShowEditor)) {
             ShowEditor();
-            if (FEditor && FEditor->Visible())
+            if (FEditor && FEditor->Shown())
                 ::SetFocus(FEditor->Handle());
         }
         Invalidate();
@@ -584,13 +501,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
         HandleMouseDown(mbLeft, wParam, lParam);
-        if (msg == WM_LBUTTONDBLCLK && (Options() & goEditing) && FGridState == gsNormal) {
-            TGridCoord cell = MouseCoord(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            if (cell == FModel.Current())
-                SetEditorMode(true);
-        }
         return 0;
     case WM_RBUTTONDOWN:
         HandleMouseDown(mbRight, wParam, lParam);
@@ -603,7 +514,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_RBUTTONUP:
         HandleMouseUp(mbRight, wParam, lParam);
-        return DefaultProc(msg, wParam, lParam); // lets WM_CONTEXTMENU follow
+        return TControl::WndProc(msg, wParam, lParam); // lets WM_CONTEXTMENU follow
     case WM_MBUTTONUP:
         HandleMouseUp(mbMiddle, wParam, lParam);
         return 0;
@@ -612,14 +523,14 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         MouseMove(MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != FHandle)
+        if (reinterpret_cast<HWND>(lParam) != Handle())
             FGridState = gsNormal;
         return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT) {
             POINT pt;
             ::GetCursorPos(&pt);
-            ::ScreenToClient(FHandle, &pt);
+            ::ScreenToClient(Handle(), &pt);
             TGridState state = FGridState;
             int index = -1, pos = 0, ofs = 0;
             if (state == gsNormal)
@@ -629,7 +540,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
         }
-        return DefaultProc(msg, wParam, lParam);
+        return TControl::WndProc(msg, wParam, lParam);
     case WM_MOUSEWHEEL: {
         POINT mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         FWheelAccumulator += GET_WHEEL_DELTA_WPARAM(wParam);
@@ -656,11 +567,11 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (FEditor && reinterpret_cast<HWND>(lParam) == FEditor->FButton &&
             HIWORD(wParam) == BN_CLICKED) {
             FEditor->DropDown();
-            if (FEditor->Visible())
+            if (FEditor->Shown())
                 ::SetFocus(FEditor->Handle());
             return 0;
         }
-        return DefaultProc(msg, wParam, lParam);
+        return TControl::WndProc(msg, wParam, lParam);
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         if (FEditor && item->hwndItem == FEditor->FButton) {
@@ -678,7 +589,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         }
-        return DefaultProc(msg, wParam, lParam);
+        return TControl::WndProc(msg, wParam, lParam);
     }
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
@@ -687,7 +598,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             static std::wstring text; // the tooltip copies it before the next request
             POINT pt;
             ::GetCursorPos(&pt);
-            ::ScreenToClient(FHandle, &pt);
+            ::ScreenToClient(Handle(), &pt);
             THintInfo hint;
             text.clear();
             if (HintAt(pt, hint)) {
@@ -695,7 +606,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 FHintRect = hint.CursorRect;
                 TTTOOLINFOW tool{};
                 tool.cbSize = sizeof(tool);
-                tool.hwnd = FHandle;
+                tool.hwnd = Handle();
                 tool.uId = 1;
                 tool.rect = FHintRect;
                 ::SendMessageW(FToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -703,10 +614,10 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             info->lpszText = text.data();
             return 0;
         }
-        return DefaultProc(msg, wParam, lParam);
+        return TControl::WndProc(msg, wParam, lParam);
     }
     }
-    return DefaultProc(msg, wParam, lParam);
+    return TControl::WndProc(msg, wParam, lParam);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -770,15 +681,29 @@ void TStringGrid::SetObjects(int col, int row, void* object) {
     InvalidateCell(col, row);
 }
 
-void TStringGrid::SetCols(int col, const std::vector<std::wstring>& texts) {
-    FModel.SetColTexts(col, texts);
+TStringList TStringGrid::Cols(int col) const {
+    TStringList list;
+    for (const auto& text : FModel.ColTexts(col))
+        list.Add(text);
+    return list;
+}
+
+TStringList TStringGrid::Rows(int row) const {
+    TStringList list;
+    for (const auto& text : FModel.RowTexts(row))
+        list.Add(text);
+    return list;
+}
+
+void TStringGrid::SetCols(int col, const TStringList& texts) {
+    FModel.SetColTexts(col, texts.Items());
     if (col == Col())
         UpdateEditor(true);
     Invalidate();
 }
 
-void TStringGrid::SetRows(int row, const std::vector<std::wstring>& texts) {
-    FModel.SetRowTexts(row, texts);
+void TStringGrid::SetRows(int row, const TStringList& texts) {
+    FModel.SetRowTexts(row, texts.Items());
     if (row == Row())
         UpdateEditor(true);
     Invalidate();
@@ -923,7 +848,7 @@ void TStringGrid::Scrolled(bool moved) {
 }
 
 void TStringGrid::UpdateScrollBars() {
-    if (!FHandle || FInScrollBarUpdate)
+    if (!Handle() || FInScrollBarUpdate)
         return;
     // Showing a bar shrinks the client area, which may need the other bar: settle in a loop.
     FInScrollBarUpdate = true;
@@ -941,11 +866,11 @@ void TStringGrid::UpdateScrollBars() {
             info.nMax = needed ? scrolling - 1 : 0;
             info.nPage = needed ? static_cast<UINT>(axis.FullyVisibleCount()) : 0;
             info.nPos = needed ? axis.First() - axis.FixedCount() : 0;
-            ::SetScrollInfo(FHandle, bars[i], &info, TRUE);
-            ::ShowScrollBar(FHandle, bars[i], needed);
+            ::SetScrollInfo(Handle(), bars[i], &info, TRUE);
+            ::ShowScrollBar(Handle(), bars[i], needed);
         }
         RECT client;
-        ::GetClientRect(FHandle, &client);
+        ::GetClientRect(Handle(), &client);
         if (client.right == FModel.Cols().ClientExtent() &&
             client.bottom == FModel.Rows().ClientExtent())
             break;
@@ -984,7 +909,7 @@ void TStringGrid::OnScroll(int bar, int code) {
         SCROLLINFO info{};
         info.cbSize = sizeof(info);
         info.fMask = SIF_TRACKPOS;
-        ::GetScrollInfo(FHandle, bar, &info);
+        ::GetScrollInfo(Handle(), bar, &info);
         first = axis.FixedCount() + info.nTrackPos;
         break;
     }
@@ -1109,48 +1034,79 @@ void TStringGrid::DrawCell(int col, int row, RECT rect, TGridDrawState state) {
         OnDrawCell(*this, col, row, rect, state);
 }
 
-void TStringGrid::Paint() {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(FHandle, &ps);
-    RECT client;
-    ::GetClientRect(FHandle, &client);
-    if (!IsEmpty(client)) {
-        if (FBufferSize.cx < client.right || FBufferSize.cy < client.bottom || !FBuffer) {
-            FBufferSize = {std::max<LONG>(client.right, FBufferSize.cx),
-                           std::max<LONG>(client.bottom, FBufferSize.cy)};
-            FBuffer.Reset(::CreateCompatibleBitmap(dc, FBufferSize.cx, FBufferSize.cy));
-        }
-        HDC memory = ::CreateCompatibleDC(dc);
-        HGDIOBJ oldBitmap = ::SelectObject(memory, FBuffer.Get());
-        HGDIOBJ oldFont = ::SelectObject(memory, FFont);
-        ::SetBkMode(memory, TRANSPARENT);
-        FPaintDC = memory;
-        struct TReset {
-            HDC& Dc;
-            ~TReset() { Dc = nullptr; }
-        } reset{FPaintDC};
-        try {
-            PaintCells(memory, ps.rcPaint);
-        } catch (...) {
-            ::SelectObject(memory, oldFont);
-            ::SelectObject(memory, oldBitmap);
-            ::DeleteDC(memory);
-            ::EndPaint(FHandle, &ps);
-            throw;
-        }
-        ::BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-                 ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top,
-                 SRCCOPY);
-        ::SelectObject(memory, oldFont);
-        ::SelectObject(memory, oldBitmap);
-        ::DeleteDC(memory);
+namespace {
+
+// BeginPaint / EndPaint for a scope.
+class TPaintScope {
+  public:
+    explicit TPaintScope(HWND window) : FWindow(window), FDC(::BeginPaint(window, &FPaint)) {}
+    ~TPaintScope() { ::EndPaint(FWindow, &FPaint); }
+    TPaintScope(const TPaintScope&) = delete;
+    TPaintScope& operator=(const TPaintScope&) = delete;
+    HDC DC() const { return FDC; }
+    const RECT& Update() const { return FPaint.rcPaint; }
+
+  private:
+    HWND FWindow;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+};
+
+// A memory context with a bitmap and a font selected, restored and deleted at scope end.
+class TMemoryDC {
+  public:
+    TMemoryDC(HDC compatible, HGDIOBJ bitmap, HGDIOBJ font)
+        : FDC(::CreateCompatibleDC(compatible)), FOldBitmap(::SelectObject(FDC, bitmap)),
+          FOldFont(::SelectObject(FDC, font)) {}
+    ~TMemoryDC() {
+        ::SelectObject(FDC, FOldFont);
+        ::SelectObject(FDC, FOldBitmap);
+        ::DeleteDC(FDC);
     }
-    ::EndPaint(FHandle, &ps);
+    TMemoryDC(const TMemoryDC&) = delete;
+    TMemoryDC& operator=(const TMemoryDC&) = delete;
+    HDC DC() const { return FDC; }
+
+  private:
+    HDC FDC;
+    HGDIOBJ FOldBitmap;
+    HGDIOBJ FOldFont;
+};
+
+} // namespace
+
+void TStringGrid::Paint() {
+    TPaintScope paint(Handle());
+    PaintTo(paint.DC(), paint.Update());
+}
+
+void TStringGrid::PaintTo(HDC target, const RECT& update) {
+    RECT client = ClientRect();
+    if (IsEmpty(client) || IsEmpty(update))
+        return;
+    if (!FBuffer || FBufferSize.cx < client.right || FBufferSize.cy < client.bottom) {
+        FBufferSize = {std::max<LONG>(client.right, FBufferSize.cx),
+                       std::max<LONG>(client.bottom, FBufferSize.cy)};
+        // Compatible with the screen, whatever context a WM_PRINTCLIENT brings.
+        HDC screen = ::GetDC(nullptr);
+        FBuffer.Reset(::CreateCompatibleBitmap(screen, FBufferSize.cx, FBufferSize.cy));
+        ::ReleaseDC(nullptr, screen);
+    }
+    TMemoryDC memory(target, FBuffer.Get(), FFont);
+    ::SetBkMode(memory.DC(), TRANSPARENT);
+    FPaintDC = memory.DC();
+    struct TReset {
+        HDC& Dc;
+        ~TReset() { Dc = nullptr; }
+    } reset{FPaintDC};
+    PaintCells(memory.DC(), update);
+    ::BitBlt(target, update.left, update.top, update.right - update.left,
+             update.bottom - update.top, memory.DC(), update.left, update.top, SRCCOPY);
 }
 
 void TStringGrid::PaintCells(HDC dc, const RECT& update) {
     RECT client;
-    ::GetClientRect(FHandle, &client);
+    ::GetClientRect(Handle(), &client);
     FillSolid(dc, update, FColor);
 
     TGridRect selection = Selection();
@@ -1268,7 +1224,7 @@ TEditStyle TStringGrid::GetEditStyle(int, int) {
     return esSimple;
 }
 
-void TStringGrid::GetPickListItems(int, int, std::vector<std::wstring>&) {}
+void TStringGrid::GetPickListItems(int, int, TStringList&) {}
 
 void TStringGrid::EditButtonClick() {}
 
@@ -1280,14 +1236,14 @@ void TStringGrid::SetEditorMode(bool on) {
 }
 
 void TStringGrid::ShowEditor() {
-    if (!FHandle || !(Options() & goEditing) || FDestroying)
+    if (!Handle() || !(Options() & goEditing))
         return;
     bool hadFocus = Focused();
     if (!FEditor) {
         FEditor = CreateEditor();
         FEditor->CreateHandle();
         UpdateEditor(true);
-    } else if (!FEditor->Visible()) {
+    } else if (!FEditor->Shown()) {
         UpdateEditor(true);
     }
     RECT rect = CellRect(Col(), Row());
@@ -1298,19 +1254,19 @@ void TStringGrid::ShowEditor() {
 }
 
 void TStringGrid::HideEditor() {
-    if (!FEditor || !FEditor->Visible())
+    if (!FEditor || !FEditor->Shown())
         return;
     bool hadFocus = FEditor->Focused();
     FEditor->Hide();
     if (hadFocus)
-        ::SetFocus(FHandle);
+        ::SetFocus(Handle());
     Invalidate();
 }
 
 void TStringGrid::UpdateEditor(bool loadText) {
-    if (!FEditor || !FEditor->Handle() || FDestroying)
+    if (!FEditor || !FEditor->Handle())
         return;
-    bool shown = FEditor->Visible() ||
+    bool shown = FEditor->Shown() ||
                  ((Options() & goEditing) && (Options() & goAlwaysShowEditor) && Focused());
     if (!shown)
         return;
@@ -1455,7 +1411,7 @@ void TStringGrid::KeyPress(wchar_t& key) {
     if (key >= L' ' && !EditorMode()) {
         // Typing starts editing with the typed character in place of the text.
         ShowEditor();
-        if (FEditor && FEditor->Visible()) {
+        if (FEditor && FEditor->Shown()) {
             ::SendMessageW(FEditor->Handle(), WM_CHAR, key, 0);
             key = 0;
         }
@@ -1470,13 +1426,13 @@ void TStringGrid::KeyUp(WORD&, TShiftState) {}
 void TStringGrid::HandleMouseDown(TMouseButton button, WPARAM wParam, LPARAM lParam) {
     if (!Focused())
         SetFocus();
-    ::SetCapture(FHandle);
+    ::SetCapture(Handle());
     MouseDown(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
 }
 
 void TStringGrid::HandleMouseUp(TMouseButton button, WPARAM wParam, LPARAM lParam) {
     MouseUp(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    if (::GetCapture() == FHandle)
+    if (::GetCapture() == Handle())
         ::ReleaseCapture();
 }
 
@@ -1624,8 +1580,8 @@ bool TStringGrid::DoHintShow(THintInfo& info) {
 bool TStringGrid::HintAt(POINT client, THintInfo& info) {
     info = THintInfo{};
     info.CursorPos = client;
-    if (FHandle)
-        ::GetClientRect(FHandle, &info.CursorRect);
+    if (Handle())
+        ::GetClientRect(Handle(), &info.CursorRect);
     return DoHintShow(info) && !info.HintStr.empty();
 }
 
@@ -1636,9 +1592,9 @@ void TStringGrid::UpdateHintTool(POINT client) {
     ::SendMessageW(FToolTip, TTM_POP, 0, 0);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
-    tool.hwnd = FHandle;
+    tool.hwnd = Handle();
     tool.uId = 1;
-    ::GetClientRect(FHandle, &tool.rect);
+    ::GetClientRect(Handle(), &tool.rect);
     ::SendMessageW(FToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
     FHintRect = RECT{};
 }

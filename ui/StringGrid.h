@@ -1,9 +1,17 @@
 // A grid of texts with fixed header cells, scrolling, keyboard and mouse selection, column and
 // row sizing and an in-place editor. TStringGrid owns a TGridModel (the data and geometry) and
 // shows it; derived grids change its behaviour through the protected virtual operations.
+//
+// The editor is kept in step in both directions: when the current cell moves or code writes
+// the current cell, the grid loads the cell's text into the editor (all of it selected) with
+// its own change notifications muted; every EN_CHANGE of the editor passes the editor's text to
+// SetEditText, which stores it in the cell. Painting goes through a kept bitmap and visits only
+// the cells on screen, so the row count does not matter to a repaint.
 #pragma once
 
 #include "GridModel.h"
+#include "StringList.h"
+#include "Window.h"
 
 #include "Handles.h"
 
@@ -48,23 +56,20 @@ struct THintInfo {
 
 // The edit control placed over the current cell. The grid creates it, places it and keeps its
 // text and the cell's text in step; callers read and change its text and selection.
-class TInplaceEdit {
+class TInplaceEdit : public TControl {
   public:
     explicit TInplaceEdit(TStringGrid& grid) : FGrid(grid) {}
-    virtual ~TInplaceEdit();
-    TInplaceEdit(const TInplaceEdit&) = delete;
-    TInplaceEdit& operator=(const TInplaceEdit&) = delete;
+    ~TInplaceEdit() override;
 
-    HWND Handle() const { return FHandle; }
     TStringGrid& Grid() const { return FGrid; }
-    bool Visible() const;
+    // Shown over its cell (whether or not the grid itself is on screen).
+    bool Shown() const { return Handle() && (::GetWindowLongW(Handle(), GWL_STYLE) & WS_VISIBLE); }
     bool Focused() const;
     // Hides the text selection while the control has no focus; applies at creation only.
     bool HideSelection() const { return FHideSelection; }
     void SetHideSelection(bool hide) { FHideSelection = hide; }
 
-    std::wstring Text() const;
-    void SetText(const std::wstring& text);
+    // Text() and SetText() are the window's text.
     int SelStart() const;
     // Puts the caret there, with nothing selected.
     void SetSelStart(int start);
@@ -87,30 +92,24 @@ class TInplaceEdit {
     void Place(const RECT& cell, TEditStyle style, bool show);
     void Hide();
     bool WantsKey(WPARAM key, TShiftState shift) const;
-    LRESULT EditProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT ListProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK EditSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     static LRESULT CALLBACK ListSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
     TStringGrid& FGrid;
-    HWND FHandle = nullptr;
     HWND FButton = nullptr; // ellipsis or drop-down button, a child of the grid
     HWND FList = nullptr;   // pick list popup
     bool FHideSelection = true;
     TEditStyle FEditStyle = esSimple;
 };
 
-class TStringGrid {
+class TStringGrid : public TControl {
   public:
     TStringGrid();
-    virtual ~TStringGrid();
-    TStringGrid(const TStringGrid&) = delete;
-    TStringGrid& operator=(const TStringGrid&) = delete;
+    ~TStringGrid() override;
 
     // Creates the window as a child of 'parent'.
-    void Create(HWND parent, const RECT& bounds, UINT id = 0);
-    HWND Handle() const { return FHandle; }
-    void SetBounds(const RECT& bounds);
+    void Create(HWND parent, const RECT& bounds);
     void Invalidate();
     void SetFocus();
     bool Focused() const; // the grid or its editor has the focus
@@ -129,11 +128,11 @@ class TStringGrid {
     virtual void SetCells(int col, int row, const std::wstring& text);
     void* Objects(int col, int row) const { return FModel.Object(col, row); }
     virtual void SetObjects(int col, int row, void* object);
-    std::vector<std::wstring> Cols(int col) const { return FModel.ColTexts(col); }
-    std::vector<std::wstring> Rows(int row) const { return FModel.RowTexts(row); }
+    TStringList Cols(int col) const;
+    TStringList Rows(int row) const;
     // Assigns a whole column (row): the list from the first cell on, the rest emptied.
-    virtual void SetCols(int col, const std::vector<std::wstring>& texts);
-    virtual void SetRows(int row, const std::vector<std::wstring>& texts);
+    virtual void SetCols(int col, const TStringList& texts);
+    virtual void SetRows(int row, const TStringList& texts);
 
     void MoveColumn(int from, int to);
     void MoveRow(int from, int to);
@@ -202,7 +201,7 @@ class TStringGrid {
 
     // --- Editor
     TInplaceEdit* InplaceEditor() const { return FEditor.get(); }
-    bool EditorMode() const { return FEditor && FEditor->Visible(); }
+    bool EditorMode() const { return FEditor && FEditor->Shown(); }
     void SetEditorMode(bool on);
 
     // --- Events
@@ -245,7 +244,7 @@ class TStringGrid {
     // The editor's text changed: store it in the cell.
     virtual void SetEditText(int col, int row, const std::wstring& text);
     virtual TEditStyle GetEditStyle(int col, int row);
-    virtual void GetPickListItems(int col, int row, std::vector<std::wstring>& items);
+    virtual void GetPickListItems(int col, int row, TStringList& items);
     virtual void EditButtonClick();
     // Whether a press at the point starts a resize: the state, the column or row, where the
     // line is and how far the point is from it.
@@ -260,13 +259,13 @@ class TStringGrid {
     void StoreCell(int col, int row, const std::wstring& text);
     void InvalidateCell(int col, int row);
     TGridModel& MutableModel() { return FModel; }
-    LRESULT DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    void HandleDestroyed() override;
 
   private:
     friend class TInplaceEdit;
-    static LRESULT CALLBACK StaticWndProc(HWND, UINT, WPARAM, LPARAM);
     void ChangeSize(int colCount, int rowCount);
     void Paint();
+    void PaintTo(HDC target, const RECT& update);
     void PaintCells(HDC dc, const RECT& update);
     void DrawLines(HDC dc);
     void UpdateScrollBars();
@@ -282,7 +281,6 @@ class TStringGrid {
     void HandleMouseUp(TMouseButton button, WPARAM wParam, LPARAM lParam);
     bool IsEditorKey(HWND from) const;
 
-    HWND FHandle = nullptr;
     TGridModel FModel;
     TGridDrawingStyle FDrawingStyle = gdsThemed;
     COLORREF FGradientStart;
@@ -312,5 +310,4 @@ class TStringGrid {
     int FSizingOfs = 0;
     int FWheelAccumulator = 0;
     bool FInScrollBarUpdate = false;
-    bool FDestroying = false;
 };
