@@ -167,9 +167,16 @@ bool TApplication::PreTranslate(MSG& message) {
     if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
         TShortCut shortCut = ShortCutFromKey(static_cast<WORD>(message.wParam));
         for (TActionList* list : std::vector<TActionList*>(FActionLists)) {
-            if (list->OwnerWindow() == root && ::IsWindowEnabled(root) &&
-                list->HandleShortCut(shortCut))
+            if (list->OwnerWindow() != root || !::IsWindowEnabled(root))
+                continue;
+            // The loop is an edge too: an action's error ends only that action.
+            try {
+                if (list->HandleShortCut(shortCut))
+                    return true;
+            } catch (...) {
+                ShowException(std::current_exception());
                 return true;
+            }
         }
     }
     // Tab and arrow keys between controls, as in a dialog.

@@ -100,7 +100,7 @@ LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (lParam) {
             if (auto* child = FromHandle(reinterpret_cast<HWND>(lParam));
-                child && child->HandleCommand(HIWORD(wParam)))
+                child && child->HandleCommand(HIWORD(wParam), LOWORD(wParam)))
                 return 0;
         }
         break;

@@ -56,7 +56,8 @@ class TWindow {
     LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam);
 
     // A notification from this (child) window, handed back by its parent; true when handled.
-    virtual bool HandleCommand(WORD /*code*/) { return false; }
+    // `id` is WM_COMMAND's low word (the child id, or a tool bar's button command).
+    virtual bool HandleCommand(WORD /*code*/, WORD /*id*/) { return false; }
     virtual bool HandleNotify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
     // After WM_NCDESTROY; the handle is already cleared.
     virtual void HandleDestroyed() {}

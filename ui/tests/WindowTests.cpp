@@ -37,7 +37,7 @@ class TButton : public TControl {
     std::vector<std::wstring> TextsSet;
 
   protected:
-    bool HandleCommand(WORD code) override {
+    bool HandleCommand(WORD code, WORD) override {
         if (code != BN_CLICKED)
             return false;
         ++Clicks;

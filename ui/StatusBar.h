@@ -1,0 +1,19 @@
+// A status bar with panels of fixed widths (pixels), placed by its creator.
+#pragma once
+
+#include "Window.h"
+
+#include <string>
+#include <vector>
+
+class TStatusBar : public TControl {
+  public:
+    struct TArgs {
+        int Left = 0, Top = 0, Width = 200, Height = 19;
+        std::vector<int> PanelWidths;
+    };
+    TStatusBar(TWindow& parent, TArgs args);
+
+    void SetPanelText(int index, const std::wstring& text);
+    std::wstring PanelText(int index) const;
+};

@@ -1,0 +1,114 @@
+#include "ToolBar.h"
+
+#include <commctrl.h>
+
+namespace {
+
+// Button command ids are the index in FActions plus this.
+const int KFirstCommand = 100;
+
+} // namespace
+
+TToolBar::TToolBar(TWindow& parent, TArgs args) : FActions(std::move(args.Buttons)) {
+    TCreateParams params;
+    params.Style = WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
+                   CCS_NORESIZE | CCS_NOPARENTALIGN;
+    params.Left = args.Left, params.Top = args.Top;
+    params.Width = args.Width, params.Height = args.Height;
+    params.Parent = parent.Handle();
+    params.Menu = NextId();
+    CreateSubclassed(TOOLBARCLASSNAMEW, params);
+    ::SendMessageW(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    ::SendMessageW(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(args.Images));
+    std::vector<TBBUTTON> buttons;
+    for (size_t i = 0; i < FActions.size(); ++i) {
+        TBBUTTON button{};
+        button.idCommand = KFirstCommand + static_cast<int>(i);
+        button.iString = -1;
+        if (TAction* action = FActions[i]) {
+            button.iBitmap = action->ImageIndex();
+            button.fsStyle = BTNS_BUTTON;
+            if (action->GroupIndex() > 0)
+                button.fsStyle = BTNS_CHECKGROUP;
+        } else {
+            button.fsStyle = BTNS_SEP;
+            button.iBitmap = 6;
+        }
+        buttons.push_back(button);
+    }
+    ::SendMessageW(Handle(), TB_ADDBUTTONSW, buttons.size(),
+                   reinterpret_cast<LPARAM>(buttons.data()));
+    for (size_t i = 0; i < FActions.size(); ++i) {
+        if (TAction* action = FActions[i]) {
+            FSubscriptions.push_back(action->Subscribe([this, i] { Sync(i); }));
+            Sync(i);
+        } else {
+            FSubscriptions.push_back(0);
+        }
+    }
+}
+
+TToolBar::~TToolBar() {
+    for (size_t i = 0; i < FActions.size(); ++i) {
+        if (FActions[i])
+            FActions[i]->Unsubscribe(FSubscriptions[i]);
+    }
+}
+
+void TToolBar::Sync(size_t index) {
+    const TAction& action = *FActions[index];
+    BYTE state = 0;
+    if (action.Enabled())
+        state |= TBSTATE_ENABLED;
+    if (action.Checked())
+        state |= TBSTATE_CHECKED;
+    if (!action.Visible())
+        state |= TBSTATE_HIDDEN;
+    ::SendMessageW(Handle(), TB_SETSTATE, KFirstCommand + index, MAKELONG(state, 0));
+}
+
+int TToolBar::ButtonCount() const {
+    return static_cast<int>(::SendMessageW(Handle(), TB_BUTTONCOUNT, 0, 0));
+}
+
+RECT TToolBar::ButtonRect(int index) const {
+    RECT rect{};
+    ::SendMessageW(Handle(), TB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
+    return rect;
+}
+
+BYTE TToolBar::ButtonState(const TAction& action) const {
+    for (size_t i = 0; i < FActions.size(); ++i) {
+        if (FActions[i] == &action) {
+            LRESULT state = ::SendMessageW(Handle(), TB_GETSTATE, KFirstCommand + i, 0);
+            return state == -1 ? 0 : static_cast<BYTE>(state);
+        }
+    }
+    return 0;
+}
+
+bool TToolBar::HandleCommand(WORD, WORD id) {
+    size_t index = static_cast<size_t>(id - KFirstCommand);
+    if (id < KFirstCommand || index >= FActions.size() || !FActions[index])
+        return false;
+    FActions[index]->Execute();
+    // A check button toggles itself; the action decides.
+    if (index < FActions.size())
+        Sync(index);
+    return true;
+}
+
+bool TToolBar::HandleNotify(NMHDR* header, LRESULT& result) {
+    if (header->code != TBN_GETINFOTIPW)
+        return false;
+    auto* tip = reinterpret_cast<NMTBGETINFOTIPW*>(header);
+    size_t index = static_cast<size_t>(tip->iItem - KFirstCommand);
+    if (tip->iItem >= KFirstCommand && index < FActions.size() && FActions[index]) {
+        FTip = FActions[index]->ShortHint();
+        if (FTip.empty())
+            FTip = FActions[index]->Caption();
+        lstrcpynW(tip->pszText, FTip.c_str(), tip->cchTextMax);
+    }
+    result = 0;
+    return true;
+}
