@@ -133,6 +133,21 @@ TEST(Form, MainWindowShape) {
     EXPECT_EQ(logFont.lfHeight, -11);
 }
 
+TEST(Form, ActivationGivesTheKeyboardToTheFirstTabStopThenBackToTheLastFocus) {
+    TTestForm form;
+    form.Create();
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 50, 100,
+                                  20, form.Handle(), nullptr, nullptr, nullptr);
+    form.Show();
+    if (::GetActiveWindow() != form.Handle())
+        GTEST_SKIP() << "the window was not activated on this display";
+    EXPECT_EQ(::GetFocus(), edit);
+    ::SendMessageW(form.Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    ::SetFocus(nullptr);
+    ::SendMessageW(form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(::GetFocus(), edit);
+}
+
 TEST(Form, CreateAndDestroyHooksRunOnce) {
     TTestForm form;
     form.Create();
