@@ -135,6 +135,13 @@ TEST_F(CobbetForm, StartsWithTheDesignedWindowAndOptions) {
     EXPECT_FALSE(Form->CopyAct->Enabled());
     EXPECT_FALSE(Form->ActionToolBar->ButtonState(*Form->CopyAct) & TBSTATE_ENABLED);
     SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\cobbet-window.bmp");
+    Form->LinesAct->Execute();
+    EXPECT_EQ(Form->OptionPage->ActivePage(), Form->LinesTab);
+    EXPECT_TRUE(Form->ActionToolBar->ButtonState(*Form->LinesAct) & TBSTATE_CHECKED);
+    EXPECT_FALSE(Form->ActionToolBar->ButtonState(*Form->NamesAct) & TBSTATE_CHECKED);
+    EXPECT_EQ(Form->InsertNameGrp->Count(), 5);
+    ::UpdateWindow(Form->Handle());
+    SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\cobbet-window-lines.bmp");
 }
 
 TEST_F(CobbetForm, CommandLineIsSortedAndCaseDeduplicated) {

@@ -257,6 +257,21 @@ TEST(Application, ActionShortcutIsHandledBeforeTheFocusedControl) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST(Application, ErrorOfAShortcutsActionIsShownAndTheLoopGoesOn) {
+    TCatchErrors errors;
+    TTestForm form;
+    form.Create();
+    TActionList actions(form.Handle());
+    actions.Add({.ShortCut = CtrlKey('J'),
+                 .OnExecute = [](TAction&) { throw EVesmoError(L"アクションの失敗"); }});
+    TCtrlDown ctrl;
+    ::PostMessageW(form.Handle(), WM_KEYDOWN, 'J', 1);
+    Application().ProcessMessages();
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{L"アクションの失敗"});
+    ::SendMessageW(form.Button->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.Button->Clicks, 1);
+}
+
 TEST(Application, RunShowsTheMainFormAndEndsWhenItCloses) {
     TTestForm form;
     form.Create();
