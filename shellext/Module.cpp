@@ -1,14 +1,9 @@
-// The exports of Vesmo.x64.dll.
+// The exports of Vesmo.x64.dll. There is no DllMain of our own: nothing is set up at load
+// beyond the class factory's static object, and DDE instances live inside one hand-over, so
+// nothing has to be torn down under the loader lock.
 #include "ComServer.h"
 
 #include <windows.h>
-
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
-    // Nothing to set up or tear down here: DDE instances live inside one hand-over.
-    if (reason == DLL_PROCESS_ATTACH)
-        ::DisableThreadLibraryCalls(instance);
-    return TRUE;
-}
 
 STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, LPVOID* object) {
     return ComServerGetClassObject(classId, iid, object);
