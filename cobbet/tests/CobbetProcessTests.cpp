@@ -101,8 +101,14 @@ TEST(CobbetProcess, PathsOverDdeThenCopyOnTheToolBarPutsNamesOnTheClipboardAndEn
     LPARAM at = MAKELPARAM(11, 11);
     ::PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::PostMessageW(toolBar, WM_LBUTTONUP, 0, at);
-    EXPECT_EQ(::WaitForSingleObject(process.Get(), 15000), WAIT_OBJECT_0)
-        << "Cobbet did not end after Copy";
+    if (::WaitForSingleObject(process.Get(), 15000) != WAIT_OBJECT_0) {
+        SaveScreenshot(nullptr, TestOutputDir() + L"\\cobbet-process-stuck.bmp");
+        wchar_t text[1024] = L"";
+        if (HWND box = ::FindWindowW(L"#32770", L"Cobbet"))
+            ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
+        ADD_FAILURE() << "Cobbet did not end after Copy; its message box says: "
+                      << testing::PrintToString(std::wstring(text));
+    }
     EXPECT_EQ(GetClipboardText(), L"C:\\z\\b.txt;C:\\データ\\A.txt");
 }
 
