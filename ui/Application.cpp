@@ -28,8 +28,6 @@ void TApplication::Initialize() {
         sizeof(controls), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_DATE_CLASSES |
                               ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
-    // Clipboard, drag and drop and the shell's objects want an OLE apartment.
-    ::OleInitialize(nullptr);
 }
 
 int TApplication::Run() {
@@ -167,9 +165,16 @@ bool TApplication::PreTranslate(MSG& message) {
     if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
         TShortCut shortCut = ShortCutFromKey(static_cast<WORD>(message.wParam));
         for (TActionList* list : std::vector<TActionList*>(FActionLists)) {
-            if (list->OwnerWindow() == root && ::IsWindowEnabled(root) &&
-                list->HandleShortCut(shortCut))
+            if (list->OwnerWindow() != root || !::IsWindowEnabled(root))
+                continue;
+            // The loop is an edge too: an action's error ends only that action.
+            try {
+                if (list->HandleShortCut(shortCut))
+                    return true;
+            } catch (...) {
+                ShowException(std::current_exception());
                 return true;
+            }
         }
     }
     // Tab and arrow keys between controls, as in a dialog.

@@ -1,7 +1,9 @@
 // A top-level window of a tool: class "TMainForm", a caption, a client area of the given pixels
 // (not scaled), the font "Tahoma" at height -11 for every control, centred on the screen.
 // Lifecycle: Create() makes the window, then CreateControls(), then FormCreate(); Show() shows
-// it. FormDestroy() runs when the window is destroyed; closing the main form ends the program.
+// it. FormDestroy() runs when the window is destroyed (Close, or the user closing it); closing
+// the main form ends the program. Destroying the object of a form that is still open destroys
+// its window without FormDestroy: the derived parts are gone by then.
 #pragma once
 
 #include "Window.h"
@@ -59,4 +61,5 @@ class TForm : public TWindow {
     TArgs FArgs;
     TGdiObject FFont;
     bool FClosed = false;
+    HWND FLastFocus = nullptr;
 };

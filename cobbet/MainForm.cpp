@@ -1,0 +1,174 @@
+#include "MainForm.h"
+
+#include "Clipboard.h"
+#include "CopyText.h"
+#include "Errors.h"
+#include "resource.h"
+
+namespace {
+
+std::wstring Str(UINT id) {
+    return LoadStr(::GetModuleHandleW(nullptr), id);
+}
+
+std::vector<std::wstring> Strs(UINT first, int count) {
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back(Str(first + static_cast<UINT>(i)));
+    return texts;
+}
+
+const int KClientWidth = 371, KClientHeight = 214, KToolBarHeight = 26, KStatusHeight = 19;
+
+} // namespace
+
+TMainForm::TMainForm(TDdeServer* dde, std::vector<std::wstring> params)
+    : TForm({.Caption = L"Cobbet",
+             .ClientWidth = KClientWidth,
+             .ClientHeight = KClientHeight,
+             .FixedBorder = true,
+             .MinimizeBox = true,
+             .MaximizeBox = false,
+             .AcceptFiles = true}),
+      FDde(dde), FParams(std::move(params)) {}
+
+void TMainForm::CreateControls() {
+    ActionImages = std::make_unique<TImageList>(::GetModuleHandleW(nullptr), IDB_ACTIONS, 16, 16,
+                                                RGB(255, 0, 255));
+    ActionManager = std::make_unique<TActionList>(Handle());
+    std::wstring copy = Str(IDS_COPY), names = Str(IDS_NAMES), lines = Str(IDS_LINES);
+    CopyAct = &ActionManager->Add({.Caption = copy,
+                                   .Hint = copy,
+                                   .ShortCut = CtrlKey('C'),
+                                   .ImageIndex = 0,
+                                   .OnExecute = [this](TAction& a) { CopyActExecute(a); },
+                                   .OnUpdate = [this](TAction& a) { CopyActUpdate(a); }});
+    NamesAct = &ActionManager->Add({.Caption = names,
+                                    .Hint = names,
+                                    .ShortCut = CtrlKey('N'),
+                                    .ImageIndex = 1,
+                                    .Checked = true,
+                                    .AutoCheck = true,
+                                    .GroupIndex = 1,
+                                    .OnExecute = [this](TAction& a) { NamesActExecute(a); }});
+    LinesAct = &ActionManager->Add({.Caption = lines,
+                                    .Hint = lines,
+                                    .ShortCut = CtrlKey('L'),
+                                    .ImageIndex = 2,
+                                    .AutoCheck = true,
+                                    .GroupIndex = 1,
+                                    .OnExecute = [this](TAction& a) { LinesActExecute(a); }});
+    ActionToolBar =
+        std::make_unique<TToolBar>(*this, TToolBar::TArgs{0,
+                                                          0,
+                                                          KClientWidth,
+                                                          KToolBarHeight,
+                                                          ActionImages->Handle(),
+                                                          {CopyAct, nullptr, NamesAct, LinesAct}});
+
+    int pageHeight = KClientHeight - KToolBarHeight - KStatusHeight;
+    OptionPage = std::make_unique<TPageControl>(
+        *this, TPageControl::TArgs{0, KToolBarHeight, KClientWidth, pageHeight});
+    NamesTab = &OptionPage->AddPage(names);
+    LinesTab = &OptionPage->AddPage(lines);
+
+    NameOnlyChk = std::make_unique<TCheckBox>(
+        *NamesTab,
+        TCheckBox::TArgs{.Caption = Str(IDS_NAME_ONLY), .Left = 12, .Top = 14, .Width = 170});
+    ExcludeExtChk = std::make_unique<TCheckBox>(
+        *NamesTab,
+        TCheckBox::TArgs{.Caption = Str(IDS_EXCLUDE_EXT), .Left = 12, .Top = 38, .Width = 170});
+    ShortNameChk = std::make_unique<TCheckBox>(
+        *NamesTab,
+        TCheckBox::TArgs{.Caption = Str(IDS_SHORT_NAME), .Left = 12, .Top = 62, .Width = 170});
+    SeparatorGrp = std::make_unique<TRadioGroup>(
+        *NamesTab, TRadioGroup::TArgs{.Caption = Str(IDS_SEPARATOR),
+                                      .Items = Strs(IDS_SEPARATOR_ITEMS, 3),
+                                      .Left = 196,
+                                      .Top = 6,
+                                      .Width = 163,
+                                      .Height = 86,
+                                      .ItemIndex = 0});
+    InsertNameGrp = std::make_unique<TRadioGroup>(
+        *LinesTab, TRadioGroup::TArgs{.Caption = Str(IDS_INSERT_NAME),
+                                      .Items = Strs(IDS_INSERT_NAME_ITEMS, 5),
+                                      .Left = 12,
+                                      .Top = 6,
+                                      .Width = 347,
+                                      .Height = 86,
+                                      .Columns = 2,
+                                      .ItemIndex = 0});
+
+    StatusBar = std::make_unique<TStatusBar>(
+        *this,
+        TStatusBar::TArgs{0, KClientHeight - KStatusHeight, KClientWidth, KStatusHeight, {50, 50}});
+    if (FDde)
+        DdeServerConv = std::make_unique<TDdeServerConv>(
+            *FDde, L"DdeServerConv", [this](TDdeServerConv& sender, const TStringList& lines) {
+                DdeServerConvExecuteMacro(sender, lines);
+            });
+}
+
+void TMainForm::FormCreate() {
+    OptionPage->SetActivePage(*NamesTab);
+    FSources = TStringList(true);
+    for (const auto& param : FParams)
+        FSources.Add(param);
+    ShowItemCount();
+}
+
+void TMainForm::FormDestroy() {
+    // No more hand-overs to a window that is going.
+    DdeServerConv.reset();
+    FSources.Clear();
+}
+
+void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
+    FSources.Clear();
+    for (const auto& path : paths)
+        FSources.Add(path);
+    ShowItemCount();
+}
+
+void TMainForm::DdeServerConvExecuteMacro(TDdeServerConv&, const TStringList& lines) {
+    FSources.Assign(lines);
+    ShowItemCount();
+}
+
+void TMainForm::ShowItemCount() {
+    StatusBar->SetPanelText(0, Format(Str(IDS_ITEM_COUNT).c_str(), FSources.Count()));
+}
+
+void TMainForm::CopyActUpdate(TAction& sender) {
+    sender.SetEnabled(!FSources.Empty());
+}
+
+void TMainForm::NamesActExecute(TAction&) {
+    OptionPage->SetActivePage(*NamesTab);
+}
+
+void TMainForm::LinesActExecute(TAction&) {
+    OptionPage->SetActivePage(*LinesTab);
+}
+
+void TMainForm::CopyActExecute(TAction&) {
+    if (NamesAct->Checked())
+        CopyNames();
+    else if (LinesAct->Checked())
+        CopyContents();
+    Close();
+}
+
+void TMainForm::CopyNames() {
+    TNameOptions options;
+    options.ShortName = ShortNameChk->Checked();
+    options.NameOnly = NameOnlyChk->Checked();
+    options.ExcludeExt = ExcludeExtChk->Checked();
+    options.Separator = static_cast<TSeparator>(SeparatorGrp->ItemIndex());
+    SetClipboardText(Handle(), BuildNamesText(FSources.Items(), options));
+}
+
+void TMainForm::CopyContents() {
+    auto insert = static_cast<TInsertName>(InsertNameGrp->ItemIndex());
+    SetClipboardText(Handle(), BuildContentsText(FSources.Items(), insert));
+}

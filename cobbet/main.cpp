@@ -1,0 +1,44 @@
+// Cobbet: names or file contents to the clipboard.
+#include "Application.h"
+#include "DdeServer.h"
+#include "MainForm.h"
+
+#include <shellapi.h>
+
+#include <optional>
+
+namespace {
+
+std::vector<std::wstring> CommandLineParams() {
+    std::vector<std::wstring> params;
+    int count = 0;
+    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    for (int i = 1; args && i < count; ++i)
+        params.emplace_back(args[i]);
+    ::LocalFree(args);
+    return params;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+    Application().Initialize();
+    // The hand-over's service exists before the window; without it the tool still works on
+    // its command line and drops.
+    std::optional<TDdeServer> dde;
+    try {
+        dde.emplace();
+    } catch (...) {
+    }
+    try {
+        TMainForm form(dde ? &*dde : nullptr, CommandLineParams());
+        Application().SetMainForm(&form);
+        form.Create();
+        int code = Application().Run();
+        Application().SetMainForm(nullptr);
+        return code;
+    } catch (...) {
+        Application().ShowException(std::current_exception());
+        return 1;
+    }
+}

@@ -1,0 +1,1600 @@
+#include "StringGrid.h"
+
+#include "Application.h"
+#include "Errors.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const wchar_t GridClassName[] = L"VesmoStringGrid";
+constexpr int TextMargin = 2;
+constexpr int SizingBand = 3; // pixels either side of a line that start a resize
+
+bool KeyDown(int key) {
+    return ::GetKeyState(key) < 0;
+}
+
+TShiftState MouseShiftState(WPARAM wParam) {
+    TShiftState shift = 0;
+    if (wParam & MK_SHIFT)
+        shift |= ssShift;
+    if (wParam & MK_CONTROL)
+        shift |= ssCtrl;
+    if (KeyDown(VK_MENU))
+        shift |= ssAlt;
+    if (wParam & MK_LBUTTON)
+        shift |= ssLeft;
+    if (wParam & MK_RBUTTON)
+        shift |= ssRight;
+    if (wParam & MK_MBUTTON)
+        shift |= ssMiddle;
+    return shift;
+}
+
+void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
+    COLORREF old = ::SetBkColor(dc, color);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+    ::SetBkColor(dc, old);
+}
+
+COLORREF Blend(COLORREF a, COLORREF b, int step, int steps) {
+    auto mix = [&](int x, int y) { return x + (y - x) * step / std::max(1, steps); };
+    return RGB(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)),
+               mix(GetBValue(a), GetBValue(b)));
+}
+
+void FillGradient(HDC dc, const RECT& rect, COLORREF top, COLORREF bottom) {
+    int height = rect.bottom - rect.top;
+    if (top == bottom || height <= 1) {
+        FillSolid(dc, rect, top);
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        RECT line{rect.left, rect.top + y, rect.right, rect.top + y + 1};
+        FillSolid(dc, line, Blend(top, bottom, y, height - 1));
+    }
+}
+
+bool IsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+} // namespace
+
+TShiftState KeyboardShiftState() {
+    TShiftState shift = 0;
+    if (KeyDown(VK_SHIFT))
+        shift |= ssShift;
+    if (KeyDown(VK_CONTROL))
+        shift |= ssCtrl;
+    if (KeyDown(VK_MENU))
+        shift |= ssAlt;
+    return shift;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TInplaceEdit
+
+TInplaceEdit::~TInplaceEdit() {
+    if (FList) {
+        ::RemoveWindowSubclass(FList, ListSubclass, 1);
+        ::DestroyWindow(FList);
+    }
+    if (FButton && ::IsWindow(FButton))
+        ::DestroyWindow(FButton);
+}
+
+void TInplaceEdit::CreateHandle() {
+    TCreateParams params;
+    params.Style = WS_CHILD | ES_AUTOHSCROLL | (FHideSelection ? 0 : ES_NOHIDESEL);
+    params.Left = params.Top = params.Width = params.Height = 0;
+    params.Parent = FGrid.Handle();
+    params.Menu = NextId();
+    CreateSubclassed(WC_EDITW, params);
+    ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
+    ::SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                   MAKELPARAM(TextMargin - 1, TextMargin - 1));
+}
+
+bool TInplaceEdit::Focused() const {
+    return Handle() && ::GetFocus() == Handle();
+}
+
+int TInplaceEdit::SelStart() const {
+    DWORD start = 0, end = 0;
+    if (Handle())
+        ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(start);
+}
+
+void TInplaceEdit::SetSelStart(int start) {
+    if (Handle())
+        ::SendMessageW(Handle(), EM_SETSEL, start, start);
+}
+
+int TInplaceEdit::SelLength() const {
+    DWORD start = 0, end = 0;
+    if (Handle())
+        ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end - start);
+}
+
+void TInplaceEdit::SetSelLength(int length) {
+    int start = SelStart();
+    if (Handle())
+        ::SendMessageW(Handle(), EM_SETSEL, start, start + length);
+}
+
+std::wstring TInplaceEdit::SelText() const {
+    std::wstring text = Text();
+    int start = std::min<int>(SelStart(), static_cast<int>(text.size()));
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(SelLength()));
+}
+
+void TInplaceEdit::SetSelText(const std::wstring& text) {
+    if (Handle())
+        ::SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TInplaceEdit::SelectAll() {
+    if (Handle())
+        ::SendMessageW(Handle(), EM_SETSEL, 0, -1);
+}
+
+void TInplaceEdit::Place(const RECT& cell, TEditStyle style, bool show) {
+    if (style != FEditStyle && FList)
+        CloseUp(false);
+    FEditStyle = style;
+    RECT edit = cell;
+    int buttonWidth = style == esSimple ? 0 : ::GetSystemMetrics(SM_CXVSCROLL);
+    if (buttonWidth > 0 && edit.right - edit.left > buttonWidth)
+        edit.right -= buttonWidth;
+    if (buttonWidth > 0 && !FButton) {
+        FButton = ::CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_OWNERDRAW, 0, 0, 0, 0,
+                                    FGrid.Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    }
+    bool visible = show && !IsEmpty(cell);
+    ::SetWindowPos(Handle(), HWND_TOP, edit.left, edit.top, edit.right - edit.left,
+                   edit.bottom - edit.top,
+                   SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    if (FButton) {
+        bool buttonVisible = visible && buttonWidth > 0;
+        ::SetWindowPos(FButton, HWND_TOP, edit.right, cell.top, cell.right - edit.right,
+                       cell.bottom - cell.top,
+                       SWP_NOACTIVATE | (buttonVisible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+        ::InvalidateRect(FButton, nullptr, TRUE);
+    }
+}
+
+void TInplaceEdit::Hide() {
+    CloseUp(false);
+    if (Handle())
+        ::ShowWindow(Handle(), SW_HIDE);
+    if (FButton)
+        ::ShowWindow(FButton, SW_HIDE);
+}
+
+void TInplaceEdit::DropDown() {
+    if (FEditStyle == esEllipsis) {
+        FGrid.EditButtonClick();
+        return;
+    }
+    if (FEditStyle != esPickList || ListVisible())
+        return;
+    TStringList items;
+    FGrid.GetPickListItems(FGrid.Col(), FGrid.Row(), items);
+    if (!FList) {
+        FList = ::CreateWindowExW(
+            WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WC_LISTBOXW, L"",
+            WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 0, 0,
+            FGrid.Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        ::SendMessageW(FList, WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
+        ::SetWindowSubclass(FList, ListSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ::SendMessageW(FList, LB_RESETCONTENT, 0, 0);
+    std::wstring text = Text();
+    int selected = -1;
+    for (const auto& item : items) {
+        int index = static_cast<int>(
+            ::SendMessageW(FList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str())));
+        if (item == text)
+            selected = index;
+    }
+    ::SendMessageW(FList, LB_SETCURSEL, selected, 0);
+    RECT cell = FGrid.CellRect(FGrid.Col(), FGrid.Row());
+    POINT origin{cell.left, cell.bottom};
+    ::ClientToScreen(FGrid.Handle(), &origin);
+    int itemHeight = static_cast<int>(::SendMessageW(FList, LB_GETITEMHEIGHT, 0, 0));
+    int rows = std::clamp(items.Count(), 1, 8);
+    ::SetWindowPos(FList, HWND_TOPMOST, origin.x, origin.y, cell.right - cell.left,
+                   rows * itemHeight + 2, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void TInplaceEdit::CloseUp(bool accept) {
+    if (!ListVisible())
+        return;
+    if (accept) {
+        int index = static_cast<int>(::SendMessageW(FList, LB_GETCURSEL, 0, 0));
+        if (index >= 0) {
+            int length = static_cast<int>(::SendMessageW(FList, LB_GETTEXTLEN, index, 0));
+            std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+            ::SendMessageW(FList, LB_GETTEXT, index, reinterpret_cast<LPARAM>(item.data()));
+            item.resize(static_cast<size_t>(length));
+            SetText(item);
+            SelectAll();
+        }
+    }
+    ::ShowWindow(FList, SW_HIDE);
+}
+
+bool TInplaceEdit::WantsKey(WPARAM key, TShiftState shift) const {
+    // Keys that move between cells go to the grid; the rest edit the text.
+    bool forward = FGrid.Options() & goAlwaysShowEditor;
+    DWORD start = 0, end = 0;
+    ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    int length = ::GetWindowTextLengthW(Handle());
+    switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_ESCAPE:
+        return true;
+    case VK_TAB:
+        return (FGrid.Options() & goTabs) != 0;
+    case VK_LEFT:
+        return forward && ((shift & ssCtrl) || (start == 0 && end == 0));
+    case VK_RIGHT:
+        return forward &&
+               ((shift & ssCtrl) || (start == static_cast<DWORD>(length) && end == start));
+    case VK_HOME:
+    case VK_END:
+        return forward && (shift & ssCtrl);
+    case VK_F2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT TInplaceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_GETDLGCODE:
+        return DefaultHandler(msg, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTCHARS |
+               ((FGrid.Options() & goTabs) ? DLGC_WANTTAB : 0);
+    case WM_KEYDOWN: {
+        TShiftState shift = KeyboardShiftState();
+        if (FEditStyle == esPickList &&
+            ((wParam == VK_DOWN && (shift & ssAlt)) || wParam == VK_F4)) {
+            ListVisible() ? CloseUp(true) : DropDown();
+            return 0;
+        }
+        if (FEditStyle == esEllipsis && wParam == VK_RETURN && (shift & ssCtrl)) {
+            DropDown();
+            return 0;
+        }
+        if (ListVisible()) {
+            if (wParam == VK_ESCAPE) {
+                CloseUp(false);
+                return 0;
+            }
+            if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT) {
+                ::SendMessageW(FList, msg, wParam, lParam);
+                return 0;
+            }
+        }
+        if (WantsKey(wParam, shift)) {
+            WORD key = static_cast<WORD>(wParam);
+            FGrid.KeyDown(key, shift);
+            return 0;
+        }
+        break;
+    }
+    case WM_KEYUP: {
+        WORD key = static_cast<WORD>(wParam);
+        FGrid.KeyUp(key, KeyboardShiftState());
+        if (key == 0)
+            return 0;
+        break;
+    }
+    case WM_CHAR: {
+        if (ListVisible() && wParam == VK_RETURN) {
+            CloseUp(true);
+            return 0;
+        }
+        wchar_t key = static_cast<wchar_t>(wParam);
+        FGrid.KeyPress(key);
+        // Enter, Escape and Tab belong to the grid; an edit would only beep at them.
+        if (key == 0 || key == L'\r' || key == L'\x1b' || key == L'\t' || key == L'\n')
+            return 0;
+        wParam = key;
+        break;
+    }
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        return ::SendMessageW(FGrid.Handle(), msg, wParam, lParam);
+    case WM_KILLFOCUS:
+        if (ListVisible() && reinterpret_cast<HWND>(wParam) != FList)
+            CloseUp(false);
+        break;
+    }
+    return TControl::WndProc(msg, wParam, lParam);
+}
+
+LRESULT TInplaceEdit::ListProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND list = FList;
+    switch (msg) {
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_LBUTTONUP: {
+        LRESULT result = ::DefSubclassProc(list, msg, wParam, lParam);
+        CloseUp(true);
+        return result;
+    }
+    case WM_NCDESTROY:
+        ::RemoveWindowSubclass(list, ListSubclass, 1);
+        FList = nullptr;
+        break;
+    }
+    return ::DefSubclassProc(list, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TInplaceEdit::ListSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<TInplaceEdit*>(data);
+    try {
+        return self->ListProc(msg, wParam, lParam);
+    } catch (...) {
+        Application().ShowException(std::current_exception());
+        return ::DefSubclassProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStringGrid: window
+
+TStringGrid::TStringGrid()
+    : FGradientStart(::GetSysColor(COLOR_WINDOW)), FGradientEnd(::GetSysColor(COLOR_BTNFACE)),
+      FColor(::GetSysColor(COLOR_WINDOW)), FFixedColor(::GetSysColor(COLOR_BTNFACE)) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        FOwnFont.Reset(::CreateFontIndirectW(&metrics.lfMessageFont));
+    FFont = FOwnFont ? static_cast<HFONT>(FOwnFont.Get())
+                     : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+TStringGrid::~TStringGrid() {
+    // The editor goes first, while the grid window it lives in still exists.
+    FEditor.reset();
+}
+
+void TStringGrid::Create(HWND parent, const RECT& bounds) {
+    TCreateParams params;
+    params.ClassName = GridClassName;
+    params.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
+    params.ExStyle = WS_EX_CLIENTEDGE;
+    params.Left = bounds.left;
+    params.Top = bounds.top;
+    params.Width = bounds.right - bounds.left;
+    params.Height = bounds.bottom - bounds.top;
+    params.Parent = parent;
+    params.Menu = NextId();
+    params.Background = nullptr; // every pixel is painted from the buffer
+    CreateHandle(params);
+
+    FToolTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    if (FToolTip) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = 1;
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        ::GetClientRect(Handle(), &tool.rect);
+        ::SendMessageW(FToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        ::SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+    RECT client = ClientRect();
+    FModel.SetClientSize(client.right, client.bottom);
+    UpdateScrollBars();
+}
+
+void TStringGrid::HandleDestroyed() {
+    FToolTip = nullptr; // destroyed with its owner
+    FGridState = gsNormal;
+}
+
+void TStringGrid::Invalidate() {
+    if (Handle())
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TStringGrid::InvalidateCell(int col, int row) {
+    if (!Handle())
+        return;
+    // Only cells on screen; a cell far below is not looked for.
+    bool colShown = col < FixedCols() || (col >= LeftCol() && col <= FModel.LastVisibleCol());
+    bool rowShown = row < FixedRows() || (row >= TopRow() && row <= FModel.LastVisibleRow());
+    if (!colShown || !rowShown)
+        return;
+    RECT rect = CellRect(col, row);
+    ::InvalidateRect(Handle(), &rect, FALSE);
+}
+
+void TStringGrid::SetFocus() {
+    if (FEditor && FEditor->Shown())
+        ::SetFocus(FEditor->Handle());
+    else
+        ::SetFocus(Handle());
+}
+
+bool TStringGrid::Focused() const {
+    HWND focus = ::GetFocus();
+    return focus && (focus == Handle() || (FEditor && focus == FEditor->Handle()));
+}
+
+bool TStringGrid::UseRightToLeftAlignment() const {
+    return Handle() && (::GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+}
+
+LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_PRINTCLIENT:
+        if (lParam & PRF_CLIENT)
+            PaintTo(reinterpret_cast<HDC>(wParam), ClientRect());
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SIZE: {
+        FModel.SetClientSize(LOWORD(lParam), HIWORD(lParam));
+        UpdateScrollBars();
+        UpdateEditor(false);
+        Invalidate();
+        return 0;
+    }
+    case WM_SETFONT:
+        SetFont(reinterpret_cast<HFONT>(wParam));
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(FFont);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | ((Options() & goTabs) ? DLGC_WANTTAB : 0);
+    case WM_SETFOCUS:
+        if ((Options() & goEditing) && (Options() & goAlwaysShowEditor)) {
+            ShowEditor();
+            if (FEditor && FEditor->Shown())
+                ::SetFocus(FEditor->Handle());
+        }
+        Invalidate();
+        return 0;
+    case WM_KILLFOCUS:
+        Invalidate();
+        return 0;
+    case WM_KEYDOWN: {
+        WORD key = static_cast<WORD>(wParam);
+        KeyDown(key, KeyboardShiftState());
+        return 0;
+    }
+    case WM_KEYUP: {
+        WORD key = static_cast<WORD>(wParam);
+        KeyUp(key, KeyboardShiftState());
+        return 0;
+    }
+    case WM_CHAR: {
+        wchar_t key = static_cast<wchar_t>(wParam);
+        KeyPress(key);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        HandleMouseDown(mbLeft, wParam, lParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+        HandleMouseDown(mbRight, wParam, lParam);
+        return 0;
+    case WM_MBUTTONDOWN:
+        HandleMouseDown(mbMiddle, wParam, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        HandleMouseUp(mbLeft, wParam, lParam);
+        return 0;
+    case WM_RBUTTONUP:
+        HandleMouseUp(mbRight, wParam, lParam);
+        return TControl::WndProc(msg, wParam, lParam); // lets WM_CONTEXTMENU follow
+    case WM_MBUTTONUP:
+        HandleMouseUp(mbMiddle, wParam, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        UpdateHintTool({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        MouseMove(MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != Handle())
+            FGridState = gsNormal;
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            POINT pt;
+            ::GetCursorPos(&pt);
+            ::ScreenToClient(Handle(), &pt);
+            TGridState state = FGridState;
+            int index = -1, pos = 0, ofs = 0;
+            if (state == gsNormal)
+                CalcSizingState(pt.x, pt.y, state, index, pos, ofs);
+            if (state == gsColSizing || state == gsRowSizing) {
+                ::SetCursor(::LoadCursorW(nullptr, state == gsColSizing ? IDC_SIZEWE : IDC_SIZENS));
+                return TRUE;
+            }
+        }
+        return TControl::WndProc(msg, wParam, lParam);
+    case WM_MOUSEWHEEL: {
+        POINT mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        FWheelAccumulator += GET_WHEEL_DELTA_WPARAM(wParam);
+        TShiftState shift = MouseShiftState(GET_KEYSTATE_WPARAM(wParam));
+        while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
+            int notch = FWheelAccumulator > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
+            FWheelAccumulator -= notch;
+            DoMouseWheel(shift, notch, mouse);
+        }
+        return 0;
+    }
+    case WM_VSCROLL:
+        OnScroll(SB_VERT, LOWORD(wParam));
+        return 0;
+    case WM_HSCROLL:
+        OnScroll(SB_HORZ, LOWORD(wParam));
+        return 0;
+    case WM_COMMAND:
+        if (FEditor && reinterpret_cast<HWND>(lParam) == FEditor->Handle()) {
+            if (HIWORD(wParam) == EN_CHANGE)
+                EditorTextChanged();
+            return 0;
+        }
+        if (FEditor && reinterpret_cast<HWND>(lParam) == FEditor->FButton &&
+            HIWORD(wParam) == BN_CLICKED) {
+            FEditor->DropDown();
+            if (FEditor->Shown())
+                ::SetFocus(FEditor->Handle());
+            return 0;
+        }
+        return TControl::WndProc(msg, wParam, lParam);
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (FEditor && item->hwndItem == FEditor->FButton) {
+            UINT state = (item->itemState & ODS_SELECTED) ? DFCS_PUSHED : 0;
+            if (FEditor->EditStyle() == esPickList) {
+                ::DrawFrameControl(item->hDC, &item->rcItem, DFC_SCROLL,
+                                   DFCS_SCROLLCOMBOBOX | state);
+            } else {
+                ::DrawFrameControl(item->hDC, &item->rcItem, DFC_BUTTON, DFCS_BUTTONPUSH | state);
+                ::SetBkMode(item->hDC, TRANSPARENT);
+                HGDIOBJ old = ::SelectObject(item->hDC, FFont);
+                ::DrawTextW(item->hDC, L"...", 3, &item->rcItem,
+                            DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+                ::SelectObject(item->hDC, old);
+            }
+            return TRUE;
+        }
+        return TControl::WndProc(msg, wParam, lParam);
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->hwndFrom == FToolTip && header->code == TTN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            static std::wstring text; // the tooltip copies it before the next request
+            POINT pt;
+            ::GetCursorPos(&pt);
+            ::ScreenToClient(Handle(), &pt);
+            THintInfo hint;
+            text.clear();
+            if (HintAt(pt, hint)) {
+                text = hint.HintStr;
+                FHintRect = hint.CursorRect;
+                TTTOOLINFOW tool{};
+                tool.cbSize = sizeof(tool);
+                tool.hwnd = Handle();
+                tool.uId = 1;
+                tool.rect = FHintRect;
+                ::SendMessageW(FToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+            }
+            info->lpszText = text.data();
+            return 0;
+        }
+        return TControl::WndProc(msg, wParam, lParam);
+    }
+    }
+    return TControl::WndProc(msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data
+
+void TStringGrid::ChangeSize(int colCount, int rowCount) {
+    int oldCols = ColCount(), oldRows = RowCount();
+    if (colCount != oldCols)
+        FModel.SetColCount(colCount);
+    if (rowCount != oldRows)
+        FModel.SetRowCount(rowCount);
+    if (colCount == oldCols && rowCount == oldRows)
+        return;
+    SizeChanged(oldCols, oldRows);
+    UpdateScrollBars();
+    UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::SizeChanged(int, int) {}
+
+void TStringGrid::SetColCount(int count) {
+    if (count < 1)
+        throw std::out_of_range("Grid index out of range");
+    ChangeSize(count, RowCount());
+}
+
+void TStringGrid::SetRowCount(int count) {
+    if (count < 1)
+        throw std::out_of_range("Grid index out of range");
+    ChangeSize(ColCount(), count);
+}
+
+void TStringGrid::SetFixedCols(int count) {
+    FModel.SetFixedCols(count);
+    UpdateScrollBars();
+    UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::SetFixedRows(int count) {
+    FModel.SetFixedRows(count);
+    UpdateScrollBars();
+    UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::StoreCell(int col, int row, const std::wstring& text) {
+    FModel.SetCell(col, row, text);
+    InvalidateCell(col, row);
+}
+
+void TStringGrid::SetCells(int col, int row, const std::wstring& text) {
+    StoreCell(col, row, text);
+    if (TGridCoord{col, row} == FModel.Current())
+        UpdateEditor(true);
+}
+
+void TStringGrid::SetObjects(int col, int row, void* object) {
+    FModel.SetObject(col, row, object);
+    InvalidateCell(col, row);
+}
+
+TStringList TStringGrid::Cols(int col) const {
+    TStringList list;
+    for (const auto& text : FModel.ColTexts(col))
+        list.Add(text);
+    return list;
+}
+
+TStringList TStringGrid::Rows(int row) const {
+    TStringList list;
+    for (const auto& text : FModel.RowTexts(row))
+        list.Add(text);
+    return list;
+}
+
+void TStringGrid::SetCols(int col, const TStringList& texts) {
+    FModel.SetColTexts(col, texts.Items());
+    if (col == Col())
+        UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::SetRows(int row, const TStringList& texts) {
+    FModel.SetRowTexts(row, texts.Items());
+    if (row == Row())
+        UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::MoveColumn(int from, int to) {
+    FModel.MoveColumn(from, to);
+    ColWidthsChanged();
+    UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::MoveRow(int from, int to) {
+    FModel.MoveRow(from, to);
+    RowHeightsChanged();
+    UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::DeleteColumn(int col) {
+    if (col < 0 || col >= ColCount())
+        throw std::out_of_range("Grid index out of range");
+    MoveColumn(col, ColCount() - 1);
+    SetColCount(ColCount() - 1);
+}
+
+void TStringGrid::DeleteRow(int row) {
+    if (row < 0 || row >= RowCount())
+        throw std::out_of_range("Grid index out of range");
+    MoveRow(row, RowCount() - 1);
+    SetRowCount(RowCount() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sizes
+
+void TStringGrid::SetDefaultColWidth(int width) {
+    FModel.SetDefaultColWidth(width);
+    ColWidthsChanged();
+}
+
+void TStringGrid::SetDefaultRowHeight(int height) {
+    FModel.SetDefaultRowHeight(height);
+    RowHeightsChanged();
+}
+
+void TStringGrid::SetColWidths(int col, int width) {
+    if (FModel.ColWidth(col) == width)
+        return;
+    FModel.SetColWidth(col, width);
+    ColWidthsChanged();
+}
+
+void TStringGrid::SetRowHeights(int row, int height) {
+    if (FModel.RowHeight(row) == height)
+        return;
+    FModel.SetRowHeight(row, height);
+    RowHeightsChanged();
+}
+
+void TStringGrid::ColWidthsChanged() {
+    UpdateScrollBars();
+    UpdateEditor(false);
+    Invalidate();
+}
+
+void TStringGrid::RowHeightsChanged() {
+    UpdateScrollBars();
+    UpdateEditor(false);
+    Invalidate();
+}
+
+void TStringGrid::SetGridLineWidth(int width) {
+    FModel.SetGridLineWidth(width);
+    ColWidthsChanged();
+    RowHeightsChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Current cell, selection, scrolling
+
+bool TStringGrid::SelectCell(int col, int row) {
+    bool canSelect = true;
+    if (OnSelectCell)
+        OnSelectCell(*this, col, row, canSelect);
+    return canSelect;
+}
+
+void TStringGrid::MoveCurrent(int col, int row, bool moveAnchor, bool show) {
+    if (!FModel.IsSelectable(col, row))
+        throw std::out_of_range("Grid index out of range");
+    TGridCoord target{col, row};
+    bool moves = target != FModel.Current();
+    if (moves && !SelectCell(col, row))
+        return;
+    FModel.SetCurrent(target, moveAnchor);
+    if (show)
+        Scrolled(FModel.ScrollIntoView(target));
+    if (moves)
+        UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::SetCol(int col) {
+    MoveCurrent(col, Row(), true, true);
+}
+
+void TStringGrid::SetRow(int row) {
+    MoveCurrent(Col(), row, true, true);
+}
+
+void TStringGrid::SetSelection(const TGridRect& rect) {
+    if (!FModel.IsSelectable(rect.Left, rect.Top) || !FModel.IsSelectable(rect.Right, rect.Bottom))
+        throw std::out_of_range("Grid index out of range");
+    TGridCoord old = FModel.Current();
+    FModel.SetSelection(rect);
+    Scrolled(FModel.ScrollIntoView(FModel.Current()));
+    UpdateEditor(FModel.Current() != old);
+    Invalidate();
+}
+
+void TStringGrid::SetLeftCol(int col) {
+    int old = LeftCol();
+    FModel.SetLeftCol(col);
+    Scrolled(old != LeftCol());
+}
+
+void TStringGrid::SetTopRow(int row) {
+    int old = TopRow();
+    FModel.SetTopRow(row);
+    Scrolled(old != TopRow());
+}
+
+void TStringGrid::Scrolled(bool moved) {
+    if (!moved)
+        return;
+    UpdateScrollBars();
+    UpdateEditor(false);
+    Invalidate();
+    if (OnTopLeftChanged)
+        OnTopLeftChanged(*this);
+}
+
+void TStringGrid::UpdateScrollBars() {
+    if (!Handle() || FInScrollBarUpdate)
+        return;
+    // Showing a bar shrinks the client area, which may need the other bar: settle in a loop.
+    FInScrollBarUpdate = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        const TGridAxis* axes[2] = {&FModel.Cols(), &FModel.Rows()};
+        int bars[2] = {SB_HORZ, SB_VERT};
+        for (int i = 0; i < 2; ++i) {
+            const TGridAxis& axis = *axes[i];
+            SCROLLINFO info{};
+            info.cbSize = sizeof(info);
+            info.fMask = SIF_ALL;
+            int scrolling = axis.Count() - axis.FixedCount();
+            bool needed = axis.MaxFirst() > axis.FixedCount();
+            info.nMin = 0;
+            info.nMax = needed ? scrolling - 1 : 0;
+            info.nPage = needed ? static_cast<UINT>(axis.FullyVisibleCount()) : 0;
+            info.nPos = needed ? axis.First() - axis.FixedCount() : 0;
+            ::SetScrollInfo(Handle(), bars[i], &info, TRUE);
+            ::ShowScrollBar(Handle(), bars[i], needed);
+        }
+        RECT client;
+        ::GetClientRect(Handle(), &client);
+        if (client.right == FModel.Cols().ClientExtent() &&
+            client.bottom == FModel.Rows().ClientExtent())
+            break;
+        FModel.SetClientSize(client.right, client.bottom);
+    }
+    FInScrollBarUpdate = false;
+}
+
+void TStringGrid::OnScroll(int bar, int code) {
+    const TGridAxis& axis = bar == SB_VERT ? FModel.Rows() : FModel.Cols();
+    int first = axis.First();
+    int page = std::max(1, axis.FullyVisibleCount());
+    switch (code) {
+    case SB_LINEUP:
+        --first;
+        break;
+    case SB_LINEDOWN:
+        ++first;
+        break;
+    case SB_PAGEUP:
+        first -= page;
+        break;
+    case SB_PAGEDOWN:
+        first += page;
+        break;
+    case SB_TOP:
+        first = axis.FixedCount();
+        break;
+    case SB_BOTTOM:
+        first = axis.MaxFirst();
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+        if (code == SB_THUMBTRACK && !(Options() & goThumbTracking))
+            return;
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_TRACKPOS;
+        ::GetScrollInfo(Handle(), bar, &info);
+        first = axis.FixedCount() + info.nTrackPos;
+        break;
+    }
+    default:
+        return;
+    }
+    if (bar == SB_VERT)
+        SetTopRow(first);
+    else
+        SetLeftCol(first);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look
+
+void TStringGrid::SetOptions(TGridOptions options) {
+    TGridOptions old = Options();
+    FModel.SetOptions(options);
+    if ((old ^ options) & (goEditing | goAlwaysShowEditor)) {
+        if (!(options & goEditing))
+            HideEditor();
+        else if ((options & goAlwaysShowEditor) && Focused())
+            ShowEditor();
+    }
+    UpdateScrollBars();
+    UpdateEditor(false);
+    Invalidate();
+}
+
+void TStringGrid::SetDrawingStyle(TGridDrawingStyle style) {
+    FDrawingStyle = style;
+    Invalidate();
+}
+
+void TStringGrid::SetGradientColors(COLORREF start, COLORREF end) {
+    FGradientStart = start;
+    FGradientEnd = end;
+    Invalidate();
+}
+
+void TStringGrid::SetColor(COLORREF color) {
+    FColor = color;
+    Invalidate();
+}
+
+void TStringGrid::SetFixedColor(COLORREF color) {
+    FFixedColor = color;
+    Invalidate();
+}
+
+void TStringGrid::SetFont(HFONT font) {
+    FFont = font ? font : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    if (FEditor && FEditor->Handle())
+        ::SendMessageW(FEditor->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+HDC TStringGrid::Canvas() const {
+    if (FPaintDC)
+        return FPaintDC;
+    // Outside painting: a context for measuring, with the grid's font.
+    static HDC screen = [] { return ::CreateCompatibleDC(nullptr); }();
+    ::SelectObject(screen, FFont);
+    return screen;
+}
+
+SIZE TStringGrid::TextExtent(const std::wstring& text) const {
+    HDC dc = Canvas();
+    HGDIOBJ old = ::SelectObject(dc, FFont);
+    RECT rect{0, 0, 0, 0};
+    DRAWTEXTPARAMS params{};
+    params.cbSize = sizeof(params);
+    ::DrawTextExW(dc, const_cast<wchar_t*>(text.c_str()), static_cast<int>(text.size()), &rect,
+                  DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE, &params);
+    if (text.empty()) {
+        TEXTMETRICW metrics;
+        ::GetTextMetricsW(dc, &metrics);
+        rect.bottom = metrics.tmHeight;
+    }
+    ::SelectObject(dc, old);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void TStringGrid::DrawCellBackground(const RECT& rect, COLORREF color, TGridDrawState state, int,
+                                     int) {
+    HDC dc = Canvas();
+    if ((state & gdFixed) && FDrawingStyle == gdsGradient) {
+        FillGradient(dc, rect, FGradientStart, FGradientEnd);
+    } else {
+        FillSolid(dc, rect, color);
+        if ((state & gdFixed) && FDrawingStyle == gdsClassic &&
+            !(Options() & (goFixedVertLine | goFixedHorzLine))) {
+            RECT edge = rect;
+            ::DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+        }
+    }
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+}
+
+void TStringGrid::DrawCellHighlight(const RECT& rect, TGridDrawState, int, int) {
+    HDC dc = Canvas();
+    COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
+    if (FDrawingStyle == gdsGradient)
+        FillGradient(dc, rect, Blend(highlight, FColor, 1, 3), highlight);
+    else
+        FillSolid(dc, rect, highlight);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
+}
+
+void TStringGrid::DrawCell(int col, int row, RECT rect, TGridDrawState state) {
+    if (FDefaultDrawing) {
+        const std::wstring& text = Cells(col, row);
+        RECT textRect = rect;
+        ::InflateRect(&textRect, -TextMargin, -TextMargin);
+        ::DrawTextW(Canvas(), text.c_str(), static_cast<int>(text.size()), &textRect,
+                    DT_NOPREFIX | DT_SINGLELINE);
+    }
+    if (OnDrawCell)
+        OnDrawCell(*this, col, row, rect, state);
+}
+
+namespace {
+
+// BeginPaint / EndPaint for a scope.
+class TPaintScope {
+  public:
+    explicit TPaintScope(HWND window) : FWindow(window), FDC(::BeginPaint(window, &FPaint)) {}
+    ~TPaintScope() { ::EndPaint(FWindow, &FPaint); }
+    TPaintScope(const TPaintScope&) = delete;
+    TPaintScope& operator=(const TPaintScope&) = delete;
+    HDC DC() const { return FDC; }
+    const RECT& Update() const { return FPaint.rcPaint; }
+
+  private:
+    HWND FWindow;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+};
+
+// A memory context with a bitmap and a font selected, restored and deleted at scope end.
+class TMemoryDC {
+  public:
+    TMemoryDC(HDC compatible, HGDIOBJ bitmap, HGDIOBJ font)
+        : FDC(::CreateCompatibleDC(compatible)), FOldBitmap(::SelectObject(FDC, bitmap)),
+          FOldFont(::SelectObject(FDC, font)) {}
+    ~TMemoryDC() {
+        ::SelectObject(FDC, FOldFont);
+        ::SelectObject(FDC, FOldBitmap);
+        ::DeleteDC(FDC);
+    }
+    TMemoryDC(const TMemoryDC&) = delete;
+    TMemoryDC& operator=(const TMemoryDC&) = delete;
+    HDC DC() const { return FDC; }
+
+  private:
+    HDC FDC;
+    HGDIOBJ FOldBitmap;
+    HGDIOBJ FOldFont;
+};
+
+} // namespace
+
+void TStringGrid::Paint() {
+    TPaintScope paint(Handle());
+    PaintTo(paint.DC(), paint.Update());
+}
+
+void TStringGrid::PaintTo(HDC target, const RECT& update) {
+    RECT client = ClientRect();
+    if (IsEmpty(client) || IsEmpty(update))
+        return;
+    if (!FBuffer || FBufferSize.cx < client.right || FBufferSize.cy < client.bottom) {
+        FBufferSize = {std::max<LONG>(client.right, FBufferSize.cx),
+                       std::max<LONG>(client.bottom, FBufferSize.cy)};
+        // Compatible with the screen, whatever context a WM_PRINTCLIENT brings.
+        HDC screen = ::GetDC(nullptr);
+        FBuffer.Reset(::CreateCompatibleBitmap(screen, FBufferSize.cx, FBufferSize.cy));
+        ::ReleaseDC(nullptr, screen);
+    }
+    TMemoryDC memory(target, FBuffer.Get(), FFont);
+    ::SetBkMode(memory.DC(), TRANSPARENT);
+    FPaintDC = memory.DC();
+    struct TReset {
+        HDC& Dc;
+        ~TReset() { Dc = nullptr; }
+    } reset{FPaintDC};
+    PaintCells(memory.DC(), update);
+    ::BitBlt(target, update.left, update.top, update.right - update.left,
+             update.bottom - update.top, memory.DC(), update.left, update.top, SRCCOPY);
+}
+
+void TStringGrid::PaintCells(HDC dc, const RECT& update) {
+    RECT client;
+    ::GetClientRect(Handle(), &client);
+    FillSolid(dc, update, FColor);
+
+    TGridRect selection = Selection();
+    TGridCoord current = FModel.Current();
+    bool focused = Focused();
+    bool editing = EditorMode();
+    int lastCol = FModel.LastVisibleCol();
+    int lastRow = FModel.LastVisibleRow();
+    auto visit = [&](int first, int last, int fixed, auto&& each) {
+        for (int i = 0; i < fixed; ++i)
+            each(i);
+        for (int i = first; i <= last; ++i)
+            each(i);
+    };
+    visit(TopRow(), lastRow, FixedRows(), [&](int row) {
+        visit(LeftCol(), lastCol, FixedCols(), [&](int col) {
+            RECT rect = CellRect(col, row);
+            RECT clip;
+            if (IsEmpty(rect) || !::IntersectRect(&clip, &rect, &update))
+                return;
+            TGridDrawState state = 0;
+            bool fixed = col < FixedCols() || row < FixedRows();
+            if (fixed) {
+                state |= gdFixed;
+            } else {
+                if (selection.Contains(col, row))
+                    state |= gdSelected;
+                if (focused && TGridCoord{col, row} == current)
+                    state |= gdFocused;
+            }
+            if (fixed)
+                DrawCellBackground(rect, FFixedColor, state, col, row);
+            else if ((state & gdSelected) &&
+                     (!(state & gdFocused) || (Options() & (goDrawFocusSelected | goRowSelect))))
+                DrawCellHighlight(rect, state, col, row);
+            else
+                DrawCellBackground(rect, FColor, state, col, row);
+            int saved = ::SaveDC(dc);
+            ::IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+            DrawCell(col, row, rect, state);
+            ::RestoreDC(dc, saved);
+            if ((state & gdFocused) && !editing && !(Options() & goRowSelect)) {
+                ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+                ::DrawFocusRect(dc, &rect);
+            }
+        });
+    });
+    DrawLines(dc);
+}
+
+void TStringGrid::DrawLines(HDC dc) {
+    int width = FModel.Cols().LineWidth();
+    if (width <= 0)
+        return;
+    TGridOptions options = Options();
+    COLORREF fixedLine = ::GetSysColor(COLOR_BTNSHADOW);
+    COLORREF line = ::GetSysColor(COLOR_BTNFACE);
+    int lastCol = FModel.LastVisibleCol();
+    int lastRow = FModel.LastVisibleRow();
+    if (lastCol < 0 || lastRow < 0)
+        return;
+    RECT last = CellRect(lastCol, lastRow);
+    int right = last.right + width, bottom = last.bottom + width;
+    int fixedRight = FModel.Cols().FixedExtent(), fixedBottom = FModel.Rows().FixedExtent();
+    auto drawVertical = [&](int col) {
+        RECT r = CellRect(col, col < FixedCols() ? 0 : std::max(FixedRows() - 1, 0));
+        if (IsEmpty(r) && col >= FixedCols())
+            r = CellRect(col, TopRow());
+        int x = r.right;
+        bool fixedCol = col < FixedCols();
+        if ((fixedCol && (options & goFixedVertLine)) || (!fixedCol && (options & goVertLine)))
+            FillSolid(dc, RECT{x, fixedCol ? 0 : fixedBottom, x + width, bottom},
+                      fixedCol ? fixedLine : line);
+        if (!fixedCol && (options & goFixedVertLine) && fixedBottom > 0)
+            FillSolid(dc, RECT{x, 0, x + width, fixedBottom}, fixedLine);
+    };
+    auto drawHorizontal = [&](int row) {
+        RECT r = CellRect(row < FixedRows() ? 0 : LeftCol(), row);
+        if (FixedCols() > 0)
+            r = CellRect(0, row);
+        int y = r.bottom;
+        bool fixedRow = row < FixedRows();
+        if ((fixedRow && (options & goFixedHorzLine)) || (!fixedRow && (options & goHorzLine)))
+            FillSolid(dc, RECT{fixedRow ? 0 : fixedRight, y, right, y + width},
+                      fixedRow ? fixedLine : line);
+        if (!fixedRow && (options & goFixedHorzLine) && fixedRight > 0)
+            FillSolid(dc, RECT{0, y, fixedRight, y + width}, fixedLine);
+    };
+    for (int col = 0; col < FixedCols(); ++col)
+        drawVertical(col);
+    for (int col = LeftCol(); col <= lastCol; ++col)
+        drawVertical(col);
+    for (int row = 0; row < FixedRows(); ++row)
+        drawHorizontal(row);
+    for (int row = TopRow(); row <= lastRow; ++row)
+        drawHorizontal(row);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editor
+
+std::unique_ptr<TInplaceEdit> TStringGrid::CreateEditor() {
+    return std::make_unique<TInplaceEdit>(*this);
+}
+
+std::wstring TStringGrid::GetEditText(int col, int row) {
+    return Cells(col, row);
+}
+
+void TStringGrid::SetEditText(int col, int row, const std::wstring& text) {
+    StoreCell(col, row, text);
+}
+
+TEditStyle TStringGrid::GetEditStyle(int, int) {
+    return esSimple;
+}
+
+void TStringGrid::GetPickListItems(int, int, TStringList&) {}
+
+void TStringGrid::EditButtonClick() {}
+
+void TStringGrid::SetEditorMode(bool on) {
+    if (on)
+        ShowEditor();
+    else if (!(Options() & goAlwaysShowEditor))
+        HideEditor();
+}
+
+void TStringGrid::ShowEditor() {
+    if (!Handle() || !(Options() & goEditing))
+        return;
+    bool hadFocus = Focused();
+    if (!FEditor) {
+        FEditor = CreateEditor();
+        FEditor->CreateHandle();
+        UpdateEditor(true);
+    } else if (!FEditor->Shown()) {
+        UpdateEditor(true);
+    }
+    RECT rect = CellRect(Col(), Row());
+    FEditor->Place(rect, FEditor->EditStyle(), true);
+    if (hadFocus)
+        ::SetFocus(FEditor->Handle());
+    Invalidate();
+}
+
+void TStringGrid::HideEditor() {
+    if (!FEditor || !FEditor->Shown())
+        return;
+    bool hadFocus = FEditor->Focused();
+    FEditor->Hide();
+    if (hadFocus)
+        ::SetFocus(Handle());
+    Invalidate();
+}
+
+void TStringGrid::UpdateEditor(bool loadText) {
+    if (!FEditor || !FEditor->Handle())
+        return;
+    bool shown = FEditor->Shown() ||
+                 ((Options() & goEditing) && (Options() & goAlwaysShowEditor) && Focused());
+    if (!shown)
+        return;
+    int col = Col(), row = Row();
+    if (loadText) {
+        std::wstring text = GetEditText(col, row);
+        FUpdatingEditor = true;
+        FEditor->SetText(text);
+        FUpdatingEditor = false;
+        FEditor->SelectAll();
+        FEditOriginal = text;
+    }
+    FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
+}
+
+void TStringGrid::EditorTextChanged() {
+    if (FUpdatingEditor || !FEditor)
+        return;
+    SetEditText(Col(), Row(), FEditor->Text());
+}
+
+void TStringGrid::RevertEditor() {
+    if (!FEditor)
+        return;
+    FEditor->SetText(FEditOriginal); // EN_CHANGE passes it on to the cell
+    FEditor->SelectAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+
+void TStringGrid::KeyDown(WORD& key, TShiftState shift) {
+    TGridCoord cur = FModel.Current();
+    TGridCoord target = cur;
+    bool rowSelect = Options() & goRowSelect;
+    bool extend = (shift & ssShift) && (Options() & goRangeSelect);
+    int pageRows = std::max(1, VisibleRowCount());
+    int firstCol = FixedCols(), lastCol = ColCount() - 1;
+    int firstRow = FixedRows(), lastRow = RowCount() - 1;
+    bool ctrl = shift & ssCtrl;
+    switch (key) {
+    case VK_UP:
+        if (ctrl) {
+            SetTopRow(TopRow() - 1);
+            return;
+        }
+        --target.Y;
+        break;
+    case VK_DOWN:
+        if (ctrl) {
+            SetTopRow(TopRow() + 1);
+            return;
+        }
+        ++target.Y;
+        break;
+    case VK_LEFT:
+        if (ctrl) {
+            SetLeftCol(LeftCol() - 1);
+            return;
+        }
+        if (rowSelect) {
+            SetLeftCol(LeftCol() - 1);
+            return;
+        }
+        target.X += UseRightToLeftAlignment() ? 1 : -1;
+        break;
+    case VK_RIGHT:
+        if (ctrl) {
+            SetLeftCol(LeftCol() + 1);
+            return;
+        }
+        if (rowSelect) {
+            SetLeftCol(LeftCol() + 1);
+            return;
+        }
+        target.X += UseRightToLeftAlignment() ? -1 : 1;
+        break;
+    case VK_PRIOR:
+        target.Y -= pageRows;
+        break;
+    case VK_NEXT:
+        target.Y += pageRows;
+        break;
+    case VK_HOME:
+        if (ctrl)
+            target.Y = firstRow;
+        if (!rowSelect)
+            target.X = firstCol;
+        break;
+    case VK_END:
+        if (ctrl)
+            target.Y = lastRow;
+        if (!rowSelect)
+            target.X = lastCol;
+        break;
+    case VK_TAB:
+        if (!(Options() & goTabs) || (shift & ssAlt))
+            return;
+        if (shift & ssShift) {
+            if (--target.X < firstCol) {
+                target.X = lastCol;
+                if (--target.Y < firstRow)
+                    target.Y = lastRow;
+            }
+        } else if (++target.X > lastCol) {
+            target.X = firstCol;
+            if (++target.Y > lastRow)
+                target.Y = firstRow;
+        }
+        extend = false;
+        break;
+    case VK_F2:
+        SetEditorMode(true);
+        return;
+    case VK_ESCAPE:
+        if (EditorMode()) {
+            RevertEditor();
+            SetEditorMode(false);
+        }
+        return;
+    default:
+        return;
+    }
+    target.X = std::clamp(target.X, firstCol, lastCol);
+    target.Y = std::clamp(target.Y, firstRow, lastRow);
+    if (target != cur || !extend)
+        MoveCurrent(target.X, target.Y, !extend, true);
+}
+
+void TStringGrid::KeyPress(wchar_t& key) {
+    if (!(Options() & goEditing))
+        return;
+    if (key == L'\r') {
+        if (EditorMode() && !(Options() & goAlwaysShowEditor))
+            HideEditor();
+        else if (!EditorMode())
+            ShowEditor();
+        else
+            FEditor->SelectAll();
+        return;
+    }
+    if (key >= L' ' && !EditorMode()) {
+        // Typing starts editing with the typed character in place of the text.
+        ShowEditor();
+        if (FEditor && FEditor->Shown()) {
+            ::SendMessageW(FEditor->Handle(), WM_CHAR, key, 0);
+            key = 0;
+        }
+    }
+}
+
+void TStringGrid::KeyUp(WORD&, TShiftState) {}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TStringGrid::HandleMouseDown(TMouseButton button, WPARAM wParam, LPARAM lParam) {
+    if (!Focused())
+        SetFocus();
+    ::SetCapture(Handle());
+    MouseDown(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+}
+
+void TStringGrid::HandleMouseUp(TMouseButton button, WPARAM wParam, LPARAM lParam) {
+    MouseUp(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (::GetCapture() == Handle())
+        ::ReleaseCapture();
+}
+
+void TStringGrid::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos,
+                                  int& sizingOfs) {
+    state = gsNormal;
+    index = -1;
+    const TGridAxis& cols = FModel.Cols();
+    const TGridAxis& rows = FModel.Rows();
+    // The cells on screen along an axis: the fixed ones, then First to the last visible.
+    auto shown = [](const TGridAxis& axis, int last) {
+        std::vector<int> cells;
+        for (int i = 0; i < axis.FixedCount(); ++i)
+            cells.push_back(i);
+        for (int i = axis.First(); i <= last; ++i)
+            cells.push_back(i);
+        return cells;
+    };
+    // Lines between header cells: columns in the fixed rows, rows in the fixed columns.
+    if ((Options() & goColSizing) && y >= 0 && y < rows.FixedExtent()) {
+        for (int col : shown(cols, FModel.LastVisibleCol())) {
+            RECT r = CellRect(col, 0);
+            if (std::abs(x - (r.right + cols.LineWidth() / 2)) <= SizingBand) {
+                state = gsColSizing;
+                index = col;
+                sizingPos = r.right;
+                sizingOfs = r.right - x;
+            }
+        }
+    }
+    if (state == gsNormal && (Options() & goRowSizing) && x >= 0 && x < cols.FixedExtent()) {
+        for (int row : shown(rows, FModel.LastVisibleRow())) {
+            RECT r = CellRect(0, row);
+            if (std::abs(y - (r.bottom + rows.LineWidth() / 2)) <= SizingBand) {
+                state = gsRowSizing;
+                index = row;
+                sizingPos = r.bottom;
+                sizingOfs = r.bottom - y;
+            }
+        }
+    }
+}
+
+void TStringGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button != mbLeft)
+        return;
+    TGridState state = gsNormal;
+    int index = -1, pos = 0, ofs = 0;
+    CalcSizingState(x, y, state, index, pos, ofs);
+    if (state == gsColSizing || state == gsRowSizing) {
+        FGridState = state;
+        FSizingIndex = index;
+        FSizingPos = pos;
+        FSizingOfs = ofs;
+        return;
+    }
+    TGridCoord cell = MouseCoord(x, y);
+    if (!FModel.IsSelectable(cell.X, cell.Y))
+        return;
+    bool extend = (shift & ssShift) && (Options() & goRangeSelect);
+    bool wasCurrent = cell == FModel.Current();
+    MoveCurrent(cell.X, cell.Y, !extend, true);
+    if (Options() & goRangeSelect)
+        FGridState = gsSelecting;
+    if (wasCurrent && !extend && (Options() & goEditing) && !EditorMode())
+        ShowEditor();
+}
+
+void TStringGrid::MouseMove(TShiftState, int x, int y) {
+    switch (FGridState) {
+    case gsSelecting: {
+        TGridCoord cell = MouseCoord(x, y);
+        if (FModel.IsSelectable(cell.X, cell.Y) && cell != FModel.Current())
+            MoveCurrent(cell.X, cell.Y, false, true);
+        break;
+    }
+    case gsColSizing: {
+        RECT r = CellRect(FSizingIndex, 0);
+        SetColWidths(FSizingIndex, std::max(0, x + FSizingOfs - static_cast<int>(r.left)));
+        break;
+    }
+    case gsRowSizing: {
+        RECT r = CellRect(0, FSizingIndex);
+        SetRowHeights(FSizingIndex, std::max(0, y + FSizingOfs - static_cast<int>(r.top)));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TStringGrid::MouseUp(TMouseButton, TShiftState, int x, int y) {
+    if (FGridState == gsColSizing && FSizingIndex >= 0 && FSizingIndex < ColCount()) {
+        RECT r = CellRect(FSizingIndex, 0);
+        SetColWidths(FSizingIndex, std::max(0, x + FSizingOfs - static_cast<int>(r.left)));
+    } else if (FGridState == gsRowSizing && FSizingIndex >= 0 && FSizingIndex < RowCount()) {
+        RECT r = CellRect(0, FSizingIndex);
+        SetRowHeights(FSizingIndex, std::max(0, y + FSizingOfs - static_cast<int>(r.top)));
+    }
+    FGridState = gsNormal;
+    FSizingIndex = -1;
+}
+
+bool TStringGrid::DoMouseWheel(TShiftState shift, int delta, POINT mouse) {
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(*this, shift, delta, mouse, handled);
+    if (handled)
+        return true;
+    return delta < 0 ? DoMouseWheelDown(shift, mouse) : DoMouseWheelUp(shift, mouse);
+}
+
+bool TStringGrid::DoMouseWheelDown(TShiftState shift, POINT mouse) {
+    bool handled = false;
+    if (OnMouseWheelDown)
+        OnMouseWheelDown(*this, shift, mouse, handled);
+    if (!handled && Row() < RowCount() - 1) {
+        MoveCurrent(Col(), Row() + 1, true, true);
+        handled = true;
+    }
+    return handled;
+}
+
+bool TStringGrid::DoMouseWheelUp(TShiftState shift, POINT mouse) {
+    bool handled = false;
+    if (OnMouseWheelUp)
+        OnMouseWheelUp(*this, shift, mouse, handled);
+    if (!handled && Row() > FixedRows()) {
+        MoveCurrent(Col(), Row() - 1, true, true);
+        handled = true;
+    }
+    return handled;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+bool TStringGrid::DoHintShow(THintInfo& info) {
+    if (!FShowHint || FHint.empty())
+        return false;
+    info.HintStr = FHint;
+    return true;
+}
+
+bool TStringGrid::HintAt(POINT client, THintInfo& info) {
+    info = THintInfo{};
+    info.CursorPos = client;
+    if (Handle())
+        ::GetClientRect(Handle(), &info.CursorRect);
+    return DoHintShow(info) && !info.HintStr.empty();
+}
+
+void TStringGrid::UpdateHintTool(POINT client) {
+    if (!FToolTip || IsEmpty(FHintRect) || ::PtInRect(&FHintRect, client))
+        return;
+    // Left the area of the shown hint: the next hint is asked for again.
+    ::SendMessageW(FToolTip, TTM_POP, 0, 0);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = Handle();
+    tool.uId = 1;
+    ::GetClientRect(Handle(), &tool.rect);
+    ::SendMessageW(FToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    FHintRect = RECT{};
+}
