@@ -19,7 +19,9 @@ bool KeyDown(int key) {
     return ::GetKeyState(key) < 0;
 }
 
-TShiftState MouseShiftState(WPARAM wParam) {
+} // namespace
+
+TShiftState ShiftStateFromMouseKeys(WPARAM wParam) {
     TShiftState shift = 0;
     if (wParam & MK_SHIFT)
         shift |= ssShift;
@@ -35,6 +37,8 @@ TShiftState MouseShiftState(WPARAM wParam) {
         shift |= ssMiddle;
     return shift;
 }
+
+namespace {
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
     COLORREF old = ::SetBkColor(dc, color);
@@ -98,7 +102,7 @@ void TInplaceEdit::CreateHandle() {
     CreateSubclassed(WC_EDITW, params);
     ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
     ::SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
-                   MAKELPARAM(TextMargin - 1, TextMargin - 1));
+                   MAKELPARAM(TextMargin, TextMargin));
 }
 
 bool TInplaceEdit::Focused() const {
@@ -520,7 +524,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_MOUSEMOVE:
         UpdateHintTool({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        MouseMove(MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        MouseMove(ShiftStateFromMouseKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != Handle())
@@ -544,7 +548,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: {
         POINT mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         FWheelAccumulator += GET_WHEEL_DELTA_WPARAM(wParam);
-        TShiftState shift = MouseShiftState(GET_KEYSTATE_WPARAM(wParam));
+        TShiftState shift = ShiftStateFromMouseKeys(GET_KEYSTATE_WPARAM(wParam));
         while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
             int notch = FWheelAccumulator > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
             FWheelAccumulator -= notch;
@@ -1242,12 +1246,9 @@ void TStringGrid::ShowEditor() {
     if (!FEditor) {
         FEditor = CreateEditor();
         FEditor->CreateHandle();
-        UpdateEditor(true);
-    } else if (!FEditor->Shown()) {
-        UpdateEditor(true);
     }
-    RECT rect = CellRect(Col(), Row());
-    FEditor->Place(rect, FEditor->EditStyle(), true);
+    if (!FEditor->Shown())
+        PlaceEditor(true);
     if (hadFocus)
         ::SetFocus(FEditor->Handle());
     Invalidate();
@@ -1264,13 +1265,14 @@ void TStringGrid::HideEditor() {
 }
 
 void TStringGrid::UpdateEditor(bool loadText) {
-    if (!FEditor || !FEditor->Handle())
-        return;
-    bool shown = FEditor->Shown() ||
-                 ((Options() & goEditing) && (Options() & goAlwaysShowEditor) && Focused());
-    if (!shown)
-        return;
+    if (FEditor && FEditor->Handle() && FEditor->Shown())
+        PlaceEditor(loadText);
+}
+
+void TStringGrid::PlaceEditor(bool loadText) {
     int col = Col(), row = Row();
+    // Placed before the text goes in, so the edit scrolls for its real width.
+    FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
     if (loadText) {
         std::wstring text = GetEditText(col, row);
         FUpdatingEditor = true;
@@ -1279,7 +1281,6 @@ void TStringGrid::UpdateEditor(bool loadText) {
         FEditor->SelectAll();
         FEditOriginal = text;
     }
-    FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
 }
 
 void TStringGrid::EditorTextChanged() {
@@ -1427,11 +1428,11 @@ void TStringGrid::HandleMouseDown(TMouseButton button, WPARAM wParam, LPARAM lPa
     if (!Focused())
         SetFocus();
     ::SetCapture(Handle());
-    MouseDown(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    MouseDown(button, ShiftStateFromMouseKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
 }
 
 void TStringGrid::HandleMouseUp(TMouseButton button, WPARAM wParam, LPARAM lParam) {
-    MouseUp(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    MouseUp(button, ShiftStateFromMouseKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (::GetCapture() == Handle())
         ::ReleaseCapture();
 }

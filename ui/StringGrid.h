@@ -33,6 +33,8 @@ enum TShiftFlag : unsigned {
 using TShiftState = unsigned;
 // The keyboard's modifier state now (GetKeyState), as a shift state.
 TShiftState KeyboardShiftState();
+// The MK_ flags of a mouse message (and Alt from the keyboard) as a shift state.
+TShiftState ShiftStateFromMouseKeys(WPARAM keys);
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -273,7 +275,9 @@ class TStringGrid : public TControl {
     void OnScroll(int bar, int code);
     void ShowEditor();
     void HideEditor();
+    // Follows the current cell when the editor is shown.
     void UpdateEditor(bool loadText);
+    void PlaceEditor(bool loadText);
     void EditorTextChanged();
     void RevertEditor();
     void UpdateHintTool(POINT client);
