@@ -856,30 +856,41 @@ void TStringGrid::UpdateScrollBars() {
         return;
     // Showing a bar shrinks the client area, which may need the other bar: settle in a loop.
     FInScrollBarUpdate = true;
+    bool changed = false;
     for (int pass = 0; pass < 3; ++pass) {
         const TGridAxis* axes[2] = {&FModel.Cols(), &FModel.Rows()};
         int bars[2] = {SB_HORZ, SB_VERT};
         for (int i = 0; i < 2; ++i) {
             const TGridAxis& axis = *axes[i];
+            bool needed = axis.MaxFirst() > axis.FixedCount();
+            TScrollState state{needed, needed ? axis.Count() - axis.FixedCount() - 1 : 0,
+                               needed ? axis.FullyVisibleCount() : 0,
+                               needed ? axis.First() - axis.FixedCount() : 0};
+            if (state == FScrollState[i])
+                continue;
+            FScrollState[i] = state;
+            changed = true;
             SCROLLINFO info{};
             info.cbSize = sizeof(info);
             info.fMask = SIF_ALL;
-            int scrolling = axis.Count() - axis.FixedCount();
-            bool needed = axis.MaxFirst() > axis.FixedCount();
-            info.nMin = 0;
-            info.nMax = needed ? scrolling - 1 : 0;
-            info.nPage = needed ? static_cast<UINT>(axis.FullyVisibleCount()) : 0;
-            info.nPos = needed ? axis.First() - axis.FixedCount() : 0;
-            ::SetScrollInfo(Handle(), bars[i], &info, TRUE);
-            ::ShowScrollBar(Handle(), bars[i], needed);
+            info.nMax = state.Max;
+            info.nPage = static_cast<UINT>(state.Page);
+            info.nPos = state.Pos;
+            // Drawn with the next frame paint: scrolling row by row stays cheap.
+            ::SetScrollInfo(Handle(), bars[i], &info, FALSE);
+            DWORD style = static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_STYLE));
+            bool shown = style & (bars[i] == SB_VERT ? WS_VSCROLL : WS_HSCROLL);
+            if (shown != needed)
+                ::ShowScrollBar(Handle(), bars[i], needed);
         }
-        RECT client;
-        ::GetClientRect(Handle(), &client);
+        RECT client = ClientRect();
         if (client.right == FModel.Cols().ClientExtent() &&
             client.bottom == FModel.Rows().ClientExtent())
             break;
         FModel.SetClientSize(client.right, client.bottom);
     }
+    if (changed)
+        ::RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
     FInScrollBarUpdate = false;
 }
 

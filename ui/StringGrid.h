@@ -312,6 +312,12 @@ class TStringGrid : public TControl {
     int FSizingIndex = -1;
     int FSizingPos = 0;
     int FSizingOfs = 0;
+    struct TScrollState {
+        bool Needed = false;
+        int Max = -1, Page = -1, Pos = -1;
+        bool operator==(const TScrollState&) const = default;
+    };
+    TScrollState FScrollState[2]; // horizontal, vertical: as last given to the bars
     int FWheelAccumulator = 0;
     bool FInScrollBarUpdate = false;
 };

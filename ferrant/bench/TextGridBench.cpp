@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -84,10 +86,14 @@ int main() {
     grid.SetFocus();
     Pump();
 
+    std::vector<std::wstring> names;
+    names.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        names.push_back(Format(L"ファイル名_%06d.txt", i));
     double fill = Measure([&] {
         grid.SetRowCount(rows);
         for (int i = 0; i < rows; ++i)
-            grid.SetCells(1, i, Format(L"ファイル名_%06d.txt", i));
+            grid.SetCells(1, i, names[i]);
     });
     Pump();
     std::printf("fill %d rows:                 %8.1f ms\n", rows, fill);
@@ -120,16 +126,21 @@ int main() {
     });
     std::printf("Down, repainted after each:     %8.3f ms per row (%d rows)\n", down / steps,
                 steps);
+    double frame = Measure([&] {
+        for (int i = 0; i < 50; ++i)
+            ::RedrawWindow(grid.Handle(), nullptr, nullptr,
+                           RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+    });
+    std::printf("  of which the scroll bars:     %8.3f ms per repaint of the frame\n", frame / 50);
 
     Key(::GetFocus(), VK_HOME, true);
     Pump();
     double walk = Measure([&] {
-        for (int i = 1; i < rows; ++i)
+        for (int i = 0; i < steps; ++i)
             Key(::GetFocus(), VK_DOWN, false);
-        ::UpdateWindow(grid.Handle());
     });
-    std::printf("Down from row 0 to row %d:   %8.1f ms (row %d, one repaint at the end)\n",
-                rows - 1, walk, grid.Row());
+    std::printf("Down without repainting:        %8.3f ms per row (%d rows)\n", walk / steps,
+                steps);
 
     const int edits = 200;
     HWND editor = grid.InplaceEditor() ? grid.InplaceEditor()->Handle() : nullptr;
