@@ -28,8 +28,6 @@ void TApplication::Initialize() {
         sizeof(controls), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_DATE_CLASSES |
                               ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&controls);
-    // Clipboard, drag and drop and the shell's objects want an OLE apartment.
-    ::OleInitialize(nullptr);
 }
 
 int TApplication::Run() {

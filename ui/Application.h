@@ -29,7 +29,8 @@ class TApplication {
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Common controls, COM for the thread. Call once at the start of the program.
+    // Registers the common controls. Call once at the start of the program. COM is not started
+    // here: what uses it holds a TComInit for its own lifetime (starting COM costs start-up time).
     void Initialize();
 
     // The caption of error boxes; the executable's name without its extension by default.

@@ -7,12 +7,13 @@
 
 namespace {
 
-// Another program may hold the clipboard for a moment: try a few times before giving up.
+// Another program (a clipboard viewer, the system mirroring it elsewhere) may hold the
+// clipboard for a moment: keep trying for about a second before giving up.
 bool OpenClipboardRetrying(HWND owner) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
         if (::OpenClipboard(owner))
             return true;
-        ::Sleep(20);
+        ::Sleep(25);
     }
     return false;
 }

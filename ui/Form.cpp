@@ -91,6 +91,24 @@ void TForm::Close() {
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_ACTIVATE:
+        // As a dialog does: the keyboard goes back to the control that had it, or to the
+        // first one that takes Tab.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(Handle(), focus))
+                FLastFocus = focus;
+        } else if (!HIWORD(wParam)) {
+            HWND target = FLastFocus && ::IsChild(Handle(), FLastFocus) &&
+                                  ::IsWindowVisible(FLastFocus) && ::IsWindowEnabled(FLastFocus)
+                              ? FLastFocus
+                              : ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
+            if (target) {
+                ::SetFocus(target);
+                return 0;
+            }
+        }
+        break;
     case WM_DROPFILES:
         WMDropFiles(ReadDroppedFiles(reinterpret_cast<HDROP>(wParam)));
         return 0;

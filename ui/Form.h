@@ -61,4 +61,5 @@ class TForm : public TWindow {
     TArgs FArgs;
     TGdiObject FFont;
     bool FClosed = false;
+    HWND FLastFocus = nullptr;
 };

@@ -76,6 +76,14 @@ TEST(CobbetProcess, PathsOverDdeThenCopyOnTheToolBarPutsNamesOnTheClipboardAndEn
     SetClipboardText(nullptr, L"before");
     TUniqueHandleH process = StartProcess(L"\"" + CobbetExe() + L"\"");
     ASSERT_TRUE(process);
+    // A failing check must not leave the program running for the tests after this one.
+    struct TEndOnExit {
+        HANDLE Process;
+        ~TEndOnExit() {
+            if (::WaitForSingleObject(Process, 0) == WAIT_TIMEOUT)
+                ::TerminateProcess(Process, 1);
+        }
+    } endOnExit{process.Get()};
     DWORD pid = ::GetProcessId(process.Get());
     // Received order, duplicates kept; "データ" is in the system code page.
     ASSERT_TRUE(HandOver(process.Get(), "C:\\z\\b.txt\r\nC:\\\x83\x66\x81\x5B\x83\x5E\\A.txt\r\n"));
@@ -86,13 +94,21 @@ TEST(CobbetProcess, PathsOverDdeThenCopyOnTheToolBarPutsNamesOnTheClipboardAndEn
     EXPECT_STREQ(caption, L"Cobbet");
     HWND toolBar = ::FindWindowExW(window, nullptr, TOOLBARCLASSNAMEW, nullptr);
     ASSERT_TRUE(toolBar);
-    // Copy is the first button: press and release the mouse on it, as a user does.
-    ::Sleep(300); // the first idle has enabled Copy
+    // Copy is the first button (command 100); it is enabled at the first idle after the paths
+    // came. Then press and release the mouse on it, as a user does.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ::SendMessageW(toolBar, TB_GETSTATE, 100, 0) & TBSTATE_ENABLED; }, 10000));
     LPARAM at = MAKELPARAM(11, 11);
     ::PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::PostMessageW(toolBar, WM_LBUTTONUP, 0, at);
-    EXPECT_EQ(::WaitForSingleObject(process.Get(), 15000), WAIT_OBJECT_0)
-        << "Cobbet did not end after Copy";
+    if (::WaitForSingleObject(process.Get(), 15000) != WAIT_OBJECT_0) {
+        SaveScreenshot(nullptr, TestOutputDir() + L"\\cobbet-process-stuck.bmp");
+        wchar_t text[1024] = L"";
+        if (HWND box = ::FindWindowW(L"#32770", L"Cobbet"))
+            ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
+        ADD_FAILURE() << "Cobbet did not end after Copy; its message box says: "
+                      << testing::PrintToString(std::wstring(text));
+    }
     EXPECT_EQ(GetClipboardText(), L"C:\\z\\b.txt;C:\\データ\\A.txt");
 }
 

@@ -112,6 +112,43 @@ bool HandOver(const std::wstring& service, const std::wstring& text) {
     return job.Ok;
 }
 
+// The exact form for paths outside the code page: UTF-16 text in a poke, any item name.
+bool HandOverUnicode(const std::wstring& service, const std::wstring& text) {
+    struct TJob {
+        std::wstring Service, Text;
+        bool Ok = false;
+    } job{service, text};
+    TUniqueHandleH thread(::CreateThread(
+        nullptr, 0,
+        [](void* param) -> DWORD {
+            auto* j = static_cast<TJob*>(param);
+            DWORD instance = 0;
+            ::DdeInitializeW(&instance, &NoCallback, APPCMD_CLIENTONLY, 0);
+            HSZ s = ::DdeCreateStringHandleW(instance, j->Service.c_str(), CP_WINUNICODE);
+            HSZ t = ::DdeCreateStringHandleW(instance, L"DdeServerConv", CP_WINUNICODE);
+            HSZ item = ::DdeCreateStringHandleW(instance, L"paths", CP_WINUNICODE);
+            if (HCONV conv = ::DdeConnect(instance, s, t, nullptr)) {
+                std::wstring data = j->Text + L'\0';
+                DWORD status = 0;
+                j->Ok =
+                    ::DdeClientTransaction(reinterpret_cast<BYTE*>(data.data()),
+                                           static_cast<DWORD>(data.size() * sizeof(wchar_t)), conv,
+                                           item, CF_UNICODETEXT, XTYP_POKE, 10000, &status) &&
+                    (status & DDE_FACK);
+                ::DdeDisconnect(conv);
+            }
+            ::DdeFreeStringHandle(instance, item);
+            ::DdeFreeStringHandle(instance, s);
+            ::DdeFreeStringHandle(instance, t);
+            ::DdeUninitialize(instance);
+            return 0;
+        },
+        &job, 0, nullptr));
+    Application().RunUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; },
+                           20000);
+    return job.Ok;
+}
+
 TEST_F(CobbetForm, StartsWithTheDesignedWindowAndOptions) {
     Start({}, true);
     wchar_t className[32] = L"";
@@ -135,6 +172,13 @@ TEST_F(CobbetForm, StartsWithTheDesignedWindowAndOptions) {
     EXPECT_FALSE(Form->CopyAct->Enabled());
     EXPECT_FALSE(Form->ActionToolBar->ButtonState(*Form->CopyAct) & TBSTATE_ENABLED);
     SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\cobbet-window.bmp");
+    Form->LinesAct->Execute();
+    EXPECT_EQ(Form->OptionPage->ActivePage(), Form->LinesTab);
+    EXPECT_TRUE(Form->ActionToolBar->ButtonState(*Form->LinesAct) & TBSTATE_CHECKED);
+    EXPECT_FALSE(Form->ActionToolBar->ButtonState(*Form->NamesAct) & TBSTATE_CHECKED);
+    EXPECT_EQ(Form->InsertNameGrp->Count(), 5);
+    ::UpdateWindow(Form->Handle());
+    SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\cobbet-window-lines.bmp");
 }
 
 TEST_F(CobbetForm, CommandLineIsSortedAndCaseDeduplicated) {
@@ -172,6 +216,16 @@ TEST_F(CobbetForm, HandOverThenCopyNamesInReceivedOrderAndClose) {
     ASSERT_TRUE(HandOver(Dde.Service(), L"b.txt\r\nA.txt\r\n"));
     EXPECT_EQ(Copy(), L"b.txt;A.txt");
     EXPECT_TRUE(Form->Closed());
+}
+
+TEST_F(CobbetForm, UnicodeHandOverKeepsEveryCharacterAndTheOrder) {
+    Start();
+    ASSERT_TRUE(HandOverUnicode(Dde.Service(),
+                                L"C:\\z\\caf\x00E9 \x00D8.txt\r\nC:\\a\\\xD83D\xDE00.txt\r\n"));
+    EXPECT_EQ(Items(), (std::vector<std::wstring>{L"C:\\z\\caf\x00E9 \x00D8.txt",
+                                                  L"C:\\a\\\xD83D\xDE00.txt"}));
+    Click(Form->SeparatorGrp->Button(2));
+    EXPECT_EQ(Copy(), L"\"C:\\z\\caf\x00E9 \x00D8.txt\" C:\\a\\\xD83D\xDE00.txt");
 }
 
 struct TNamesCase {

@@ -133,6 +133,21 @@ TEST(Form, MainWindowShape) {
     EXPECT_EQ(logFont.lfHeight, -11);
 }
 
+TEST(Form, ActivationGivesTheKeyboardToTheFirstTabStopThenBackToTheLastFocus) {
+    TTestForm form;
+    form.Create();
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 50, 100,
+                                  20, form.Handle(), nullptr, nullptr, nullptr);
+    form.Show();
+    if (::GetActiveWindow() != form.Handle())
+        GTEST_SKIP() << "the window was not activated on this display";
+    EXPECT_EQ(::GetFocus(), edit);
+    ::SendMessageW(form.Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    ::SetFocus(nullptr);
+    ::SendMessageW(form.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(::GetFocus(), edit);
+}
+
 TEST(Form, CreateAndDestroyHooksRunOnce) {
     TTestForm form;
     form.Create();
@@ -255,6 +270,21 @@ TEST(Application, ActionShortcutIsHandledBeforeTheFocusedControl) {
     ::PostMessageW(edit, WM_KEYDOWN, 'K', 1);
     Application().ProcessMessages();
     EXPECT_EQ(runs, 1);
+}
+
+TEST(Application, ErrorOfAShortcutsActionIsShownAndTheLoopGoesOn) {
+    TCatchErrors errors;
+    TTestForm form;
+    form.Create();
+    TActionList actions(form.Handle());
+    actions.Add({.ShortCut = CtrlKey('J'),
+                 .OnExecute = [](TAction&) { throw EVesmoError(L"アクションの失敗"); }});
+    TCtrlDown ctrl;
+    ::PostMessageW(form.Handle(), WM_KEYDOWN, 'J', 1);
+    Application().ProcessMessages();
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{L"アクションの失敗"});
+    ::SendMessageW(form.Button->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(form.Button->Clicks, 1);
 }
 
 TEST(Application, RunShowsTheMainFormAndEndsWhenItCloses) {

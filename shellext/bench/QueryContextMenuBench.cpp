@@ -1,0 +1,166 @@
+// What one context menu costs the file manager: Initialize + QueryContextMenu + Release of a
+// handler for a three-file selection, beside a bare RegOpenKeyExW/RegCloseKey pair on the
+// enabling key. Uses the per-user registration (register the module first, e.g. through
+// "scripts/vesmo run menu"); prints mean times per call.
+//
+//   shellext_bench.exe [iterations]
+#include "Handles.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+const CLSID CLSID_ShellExtension = {
+    0xE1C58ECC, 0x83E7, 0x4510, {0xBF, 0x12, 0x1D, 0x4E, 0xDE, 0xC8, 0xBC, 0xA4}};
+constexpr wchar_t EnablingKey[] =
+    L"Software\\Classes\\CLSID\\{E1C58ECC-83E7-4510-BF12-1D4EDEC8BCA4}\\InprocServer32";
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// A shell data object for three files in a fresh temporary folder.
+ComPtr<IDataObject> ThreeFiles(std::wstring& folder) {
+    wchar_t temp[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    folder = std::wstring(temp) + L"vesmo_bench_" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ComPtr<IDataObject> data;
+    TPidl folderPidl;
+    ComPtr<IShellFolder> desktop, shellFolder;
+    if (FAILED(::SHParseDisplayName(folder.c_str(), nullptr, folderPidl.Put(), 0, nullptr)) ||
+        FAILED(::SHGetDesktopFolder(&desktop)) ||
+        FAILED(desktop->BindToObject(folderPidl.Get(), nullptr, IID_PPV_ARGS(&shellFolder))))
+        return data;
+    std::vector<TPidl> children;
+    std::vector<LPCITEMIDLIST> items;
+    for (const wchar_t* name : {L"a.txt", L"日本語.txt", L"c d.txt"}) {
+        std::wstring path = folder + L"\\" + name;
+        TFileHandle file(
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        std::wstring mutableName = name;
+        TPidl child;
+        if (FAILED(shellFolder->ParseDisplayName(nullptr, nullptr, mutableName.data(), nullptr,
+                                                 child.Put(), nullptr)))
+            return data;
+        items.push_back(child.Get());
+        children.push_back(std::move(child));
+    }
+    shellFolder->GetUIObjectOf(nullptr, static_cast<UINT>(items.size()), items.data(),
+                               IID_IDataObject, nullptr,
+                               reinterpret_cast<void**>(data.GetAddressOf()));
+    return data;
+}
+
+void RemoveFolder(const std::wstring& folder) {
+    for (const wchar_t* name : {L"a.txt", L"日本語.txt", L"c d.txt"})
+        ::DeleteFileW((folder + L"\\" + name).c_str());
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int iterations = argc > 1 ? _wtoi(argv[1]) : 5000;
+    ::OleInitialize(nullptr);
+
+    wchar_t dll[32768];
+    DWORD size = sizeof(dll);
+    if (::RegGetValueW(HKEY_CURRENT_USER, EnablingKey, nullptr, RRF_RT_REG_SZ, nullptr, dll,
+                       &size) != ERROR_SUCCESS) {
+        std::printf("the extension is not registered for this user\n");
+        return 1;
+    }
+    TModule module(::LoadLibraryW(dll));
+    using TGetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+    auto getClassObject = reinterpret_cast<TGetClassObject>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(module.Get(), "DllGetClassObject")));
+    ComPtr<IClassFactory> factory;
+    if (!getClassObject || FAILED(getClassObject(CLSID_ShellExtension, IID_PPV_ARGS(&factory)))) {
+        std::printf("cannot load the registered module\n");
+        return 1;
+    }
+    std::wstring folder;
+    ComPtr<IDataObject> data = ThreeFiles(folder);
+    if (!data) {
+        std::printf("cannot make the selection\n");
+        return 1;
+    }
+
+    // One menu for all runs; the items are taken out again after each.
+    TMenuHandle menu(::CreatePopupMenu());
+    auto oneMenu = [&](UINT& added) {
+        ComPtr<IShellExtInit> init;
+        ComPtr<IContextMenu> handler;
+        factory->CreateInstance(nullptr, IID_PPV_ARGS(&init));
+        init->Initialize(nullptr, data.Get(), nullptr);
+        init.As(&handler);
+        added = HRESULT_CODE(handler->QueryContextMenu(menu.Get(), 0, 1, 0x7FFF, CMF_NORMAL));
+        while (::GetMenuItemCount(menu.Get()) > 0)
+            ::DeleteMenu(menu.Get(), 0, MF_BYPOSITION);
+    };
+    auto bareKey = [] {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, EnablingKey, 0, KEY_READ, &key) == ERROR_SUCCESS)
+            ::RegCloseKey(key);
+    };
+
+    UINT added = 0;
+    for (int i = 0; i < 100; ++i) { // warm up
+        oneMenu(added);
+        bareKey();
+    }
+    double start = Now();
+    for (int i = 0; i < iterations; ++i)
+        oneMenu(added);
+    const double menuMicroseconds = (Now() - start) * 1e6 / iterations;
+    // QueryContextMenu alone, on one initialised handler.
+    ComPtr<IShellExtInit> init;
+    ComPtr<IContextMenu> handler;
+    factory->CreateInstance(nullptr, IID_PPV_ARGS(&init));
+    init->Initialize(nullptr, data.Get(), nullptr);
+    init.As(&handler);
+    start = Now();
+    for (int i = 0; i < iterations; ++i) {
+        handler->QueryContextMenu(menu.Get(), 0, 1, 0x7FFF, CMF_NORMAL);
+        while (::GetMenuItemCount(menu.Get()) > 0)
+            ::DeleteMenu(menu.Get(), 0, MF_BYPOSITION);
+    }
+    const double queryMicroseconds = (Now() - start) * 1e6 / iterations;
+    start = Now();
+    for (int i = 0; i < iterations; ++i)
+        bareKey();
+    const double keyMicroseconds = (Now() - start) * 1e6 / iterations;
+
+    std::printf("iterations: %d, selection: 3 files, commands added: %u\n", iterations, added);
+    std::printf("Create + Initialize + QueryContextMenu + Release: %8.1f us per menu\n",
+                menuMicroseconds);
+    std::printf("QueryContextMenu alone:                           %8.1f us per call\n",
+                queryMicroseconds);
+    std::printf("RegOpenKeyExW + RegCloseKey:                      %8.1f us per pair\n",
+                keyMicroseconds);
+    std::printf("QueryContextMenu / key pair: %.1f\n", queryMicroseconds / keyMicroseconds);
+
+    handler.Reset();
+    init.Reset();
+    data.Reset();
+    factory.Reset();
+    RemoveFolder(folder);
+    ::OleUninitialize();
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "DdeClient.h"
+#include "HandOver.h"
+#include "ShellExtTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stand-in tool under a name of its own, so that nothing else answers to it.
+class DdeClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        FName = L"VesmoProbe" + std::to_wstring(::GetCurrentProcessId());
+        InstallTool(FDir.Path(), FName);
+        FProcess = StartProcess(L"\"" + FDir / (FName + L".exe") + L"\"");
+        ASSERT_TRUE(FProcess);
+    }
+    void TearDown() override {
+        if (::WaitForSingleObject(FProcess.Get(), 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(FProcess.Get(), 1);
+        ::WaitForSingleObject(FProcess.Get(), 5000);
+    }
+    bool Connect(TDdeClientConv& conv, const std::wstring& topic) {
+        return PumpUntil([&] { return conv.SetLink(FName, topic); }, 10000);
+    }
+
+    TTempDir FDir;
+    std::wstring FName;
+    TUniqueHandleH FProcess;
+};
+
+} // namespace
+
+TEST_F(DdeClientTest, AnsiExecuteArrivesAsText) {
+    TDdeClient client;
+    ASSERT_TRUE(client);
+    TDdeClientConv conv(client);
+    ASSERT_TRUE(Connect(conv, L"DdeServerConv"));
+    std::string ansi;
+    ASSERT_TRUE(ToAnsiExactly(L"C:\\日本語\\a.txt\r\nC:\\b.txt\r\n", ansi));
+    ASSERT_TRUE(conv.ExecuteMacro(ansi));
+    conv.Disconnect();
+
+    TReceived received;
+    ASSERT_TRUE(WaitForReceived(FDir.Path(), FName, received));
+    EXPECT_EQ(L"EXECUTE", received.Kind);
+    EXPECT_EQ(L"C:\\日本語\\a.txt\r\nC:\\b.txt\r\n",
+              received.Text.substr(0, received.Text.find(L'\0')));
+}
+
+TEST_F(DdeClientTest, UnicodePokeArrivesByteForByte) {
+    TDdeClient client;
+    TDdeClientConv conv(client);
+    // Topics are compared without regard to case.
+    ASSERT_TRUE(Connect(conv, L"ddeserverconv"));
+    const std::wstring text = L"C:\\\U0001F600\\caf\u00e9.txt\r\n";
+    ASSERT_TRUE(conv.PokeData(HandOverItem, CF_UNICODETEXT, ToUnicodeBytes(text)));
+    conv.Disconnect();
+
+    TReceived received;
+    ASSERT_TRUE(WaitForReceived(FDir.Path(), FName, received));
+    EXPECT_EQ(L"POKE", received.Kind);
+    EXPECT_EQ(UINT(CF_UNICODETEXT), received.Format);
+    EXPECT_EQ(L"Paths", received.Item);
+    EXPECT_EQ(text + L'\0', received.Text);
+}
+
+TEST_F(DdeClientTest, OtherTopicsAndServicesAreRefused) {
+    TDdeClient client;
+    TDdeClientConv conv(client);
+    ASSERT_TRUE(Connect(conv, L"DdeServerConv")) << "the tool is up";
+    conv.Disconnect();
+    EXPECT_FALSE(conv.SetLink(FName, L"OtherTopic"));
+    EXPECT_FALSE(conv.SetLink(FName + L"Gone", L"DdeServerConv"));
+    EXPECT_FALSE(conv.Connected());
+    EXPECT_FALSE(conv.ExecuteMacro(std::string(1, '\0')));
+}

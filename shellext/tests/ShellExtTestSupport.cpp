@@ -1,0 +1,271 @@
+#include "ShellExtTestSupport.h"
+
+#include "AppData.h"
+#include "Registry.h"
+#include "ShellExt.h"
+#include "ShellExtFactory.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+std::wstring DistDll() {
+    std::wstring relative = TestProgramFolder() + L"..\\dist\\Vesmo.x64.dll";
+    wchar_t full[MAX_PATH * 4];
+    DWORD length = ::GetFullPathNameW(relative.c_str(), MAX_PATH * 4, full, nullptr);
+    return std::wstring(full, length);
+}
+
+ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths) {
+    ComPtr<IDataObject> data;
+    if (paths.empty())
+        return data;
+    std::wstring folder = paths[0].substr(0, paths[0].find_last_of(L'\\'));
+    TPidl folderPidl;
+    if (FAILED(::SHParseDisplayName(folder.c_str(), nullptr, folderPidl.Put(), 0, nullptr)))
+        return data;
+    ComPtr<IShellFolder> desktop, shellFolder;
+    ::SHGetDesktopFolder(&desktop);
+    if (FAILED(desktop->BindToObject(folderPidl.Get(), nullptr, IID_PPV_ARGS(&shellFolder))))
+        return data;
+    std::vector<TPidl> children;
+    std::vector<LPCITEMIDLIST> items;
+    for (const std::wstring& path : paths) {
+        std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+        TPidl child;
+        if (FAILED(shellFolder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr,
+                                                 child.Put(), nullptr)))
+            return data;
+        items.push_back(child.Get());
+        children.push_back(std::move(child));
+    }
+    shellFolder->GetUIObjectOf(nullptr, static_cast<UINT>(items.size()), items.data(),
+                               IID_IDataObject, nullptr,
+                               reinterpret_cast<void**>(data.GetAddressOf()));
+    return data;
+}
+
+HGLOBAL MakeDropBlock(const std::wstring& list, bool wide, DWORD offset) {
+    std::string bytes;
+    if (wide)
+        bytes.assign(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t));
+    else
+        for (wchar_t c : list)
+            bytes.push_back(static_cast<char>(c));
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + bytes.size());
+    auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+    header->pFiles = offset ? offset : sizeof(DROPFILES);
+    header->fWide = wide;
+    memcpy(reinterpret_cast<BYTE*>(header) + sizeof(DROPFILES), bytes.data(), bytes.size());
+    ::GlobalUnlock(block);
+    return block;
+}
+
+namespace {
+
+class TBlockDataObject : public IDataObject {
+  public:
+    TBlockDataObject(HGLOBAL block, HRESULT result) : FBlock(block), FResult(result) {}
+    virtual ~TBlockDataObject() {
+        if (FBlock)
+            ::GlobalFree(FBlock);
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
+            *object = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++FRefs; }
+    STDMETHODIMP_(ULONG) Release() override {
+        ULONG refs = --FRefs;
+        if (!refs)
+            delete this;
+        return refs;
+    }
+    STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (FAILED(FResult))
+            return FResult;
+        if (format->cfFormat != CF_HDROP || !(format->tymed & TYMED_HGLOBAL))
+            return DV_E_FORMATETC;
+        // The caller owns and frees a copy, as with any data object.
+        SIZE_T size = ::GlobalSize(FBlock);
+        HGLOBAL copy = ::GlobalAlloc(GMEM_MOVEABLE, size);
+        memcpy(::GlobalLock(copy), ::GlobalLock(FBlock), size);
+        ::GlobalUnlock(copy);
+        ::GlobalUnlock(FBlock);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = copy;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP DUnadvise(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+  private:
+    ULONG FRefs = 1;
+    HGLOBAL FBlock;
+    HRESULT FResult;
+};
+
+} // namespace
+
+ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result) {
+    ComPtr<IDataObject> data;
+    data.Attach(new TBlockDataObject(block, result));
+    return data;
+}
+
+TVesmoIni::TVesmoIni(const std::string& content)
+    : FPath(AppDataFileName(VesmoIniName)), FExisted(FileExists(FPath)),
+      FOld(ReadFileBytes(FPath)) {
+    Write(content);
+}
+
+TVesmoIni::~TVesmoIni() {
+    if (FExisted)
+        Write(FOld);
+    else
+        Remove();
+}
+
+void TVesmoIni::Write(const std::string& content) const {
+    TFileHandle file(::CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file && !content.empty())
+        ::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written,
+                    nullptr);
+}
+
+void TVesmoIni::Remove() const {
+    ::DeleteFileW(FPath.c_str());
+}
+
+THandlerModule::THandlerModule(const std::wstring& path) : FModule(::LoadLibraryW(path.c_str())) {}
+
+HRESULT THandlerModule::GetClassObject(REFCLSID classId, REFIID iid, void** object) const {
+    auto get = Export<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>("DllGetClassObject");
+    return get ? get(classId, iid, object) : E_NOTIMPL;
+}
+
+HRESULT THandlerModule::CanUnloadNow() const {
+    auto call = Export<HRESULT(WINAPI*)()>("DllCanUnloadNow");
+    return call ? call() : E_NOTIMPL;
+}
+
+HRESULT THandlerModule::Register() const {
+    auto call = Export<HRESULT(WINAPI*)()>("DllRegisterServer");
+    return call ? call() : E_NOTIMPL;
+}
+
+HRESULT THandlerModule::Unregister() const {
+    auto call = Export<HRESULT(WINAPI*)()>("DllUnregisterServer");
+    return call ? call() : E_NOTIMPL;
+}
+
+ComPtr<IContextMenu> THandlerModule::CreateHandler() const {
+    ComPtr<IClassFactory> factory;
+    ComPtr<IContextMenu> menu;
+    if (SUCCEEDED(GetClassObject(CLSID_ShellExtension, IID_PPV_ARGS(&factory))))
+        factory->CreateInstance(nullptr, IID_PPV_ARGS(&menu));
+    return menu;
+}
+
+std::wstring RegisteredModule() {
+    TRegistry reg(KEY_READ);
+    if (!reg.OpenKeyReadOnly(EnablingKeyPath()) || !reg.ValueExists(L""))
+        return std::wstring();
+    return reg.ReadString(L"");
+}
+
+void SetToolFolder(const wchar_t* tool, const wchar_t* folder) {
+    TRegistry reg;
+    if (!reg.OpenKey(EnablingKeyPath(), true))
+        return;
+    if (folder)
+        reg.WriteString(tool, folder);
+    else
+        reg.DeleteValue(tool);
+}
+
+std::wstring InstallTool(const std::wstring& folder, const std::wstring& name) {
+    std::wstring target = folder + L"\\" + name + L".exe";
+    ::CopyFileW((TestProgramFolder() + L"dde_test_server.exe").c_str(), target.c_str(), FALSE);
+    return target;
+}
+
+bool WaitForReceived(const std::wstring& folder, const std::wstring& name, TReceived& received,
+                     DWORD timeoutMs) {
+    const std::wstring path = folder + L"\\" + name + L".received";
+    if (!PumpUntil([&] { return FileExists(path); }, timeoutMs))
+        return false;
+    std::string bytes = ReadFileBytes(path);
+    std::wstring content(reinterpret_cast<const wchar_t*>(bytes.data()),
+                         bytes.size() / sizeof(wchar_t));
+    size_t newline = content.find(L'\n');
+    if (newline == std::wstring::npos)
+        return false;
+    std::wstring header = content.substr(0, newline);
+    received.Text = content.substr(newline + 1);
+    wchar_t kind[16] = L"", item[256] = L"";
+    unsigned codePage = 0, processId = 0, format = 0;
+    swscanf(header.c_str(), L"%15ls %u %u %u %255ls", kind, &codePage, &processId, &format, item);
+    received.Kind = kind;
+    received.CodePage = codePage;
+    received.ProcessId = processId;
+    received.Format = format;
+    received.Item = item;
+    // The tool ends right after; its folder can go only then.
+    TUniqueHandleH process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (process)
+        ::WaitForSingleObject(process.Get(), 10000);
+    return true;
+}
+
+HRESULT InvokeOffset(IContextMenu* menu, UINT offset) {
+    CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof(info);
+    info.lpVerb = MAKEINTRESOURCEA(offset);
+    info.nShow = SW_SHOWNORMAL;
+    return menu->InvokeCommand(&info);
+}
+
+HRESULT InvokeVerb(IContextMenu* menu, const char* verb) {
+    CMINVOKECOMMANDINFO info{};
+    info.cbSize = sizeof(info);
+    info.lpVerb = verb;
+    info.nShow = SW_SHOWNORMAL;
+    return menu->InvokeCommand(&info);
+}
+
+void RegisteredHandlerTest::SetUp() {
+    ASSERT_TRUE(FModule);
+    ASSERT_EQ(S_OK, FModule.Register());
+    const std::wstring registered = RegisteredModule();
+    ASSERT_FALSE(registered.empty());
+    FActivated = std::make_unique<THandlerModule>(registered);
+    ASSERT_TRUE(*FActivated);
+    FHandler = NewHandler();
+    ASSERT_TRUE(FHandler);
+}
+
+void RegisteredHandlerTest::TearDown() {
+    FHandler.Reset();
+    FModule.Unregister();
+}
+
+HRESULT RegisteredHandlerTest::InitializeWith(IContextMenu* handler, IDataObject* data) const {
+    ComPtr<IShellExtInit> init;
+    HRESULT result = handler->QueryInterface(IID_PPV_ARGS(&init));
+    return SUCCEEDED(result) ? init->Initialize(nullptr, data, nullptr) : result;
+}

@@ -1,0 +1,113 @@
+// What the extension's tests share: the built module, the selection as the file manager
+// hands it over, the settings file, and the stand-in tool.
+#pragma once
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <objidl.h>
+#include <shlobj.h>
+#include <wrl/client.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+// build/dist/Vesmo.x64.dll, as a full path.
+std::wstring DistDll();
+
+// The shell's own data object for files of one folder (as the file manager makes it).
+ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths);
+
+// A DROPFILES block: the header, then 'list' as it stands (NULs included).
+HGLOBAL MakeDropBlock(const std::wstring& list, bool wide = true, DWORD offset = 0);
+// A data object that gives the block for CF_HDROP, or fails GetData with the result.
+ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result = S_OK);
+
+// Replaces the user's Vesmo.ini for the object's lifetime and puts the old one back.
+class TVesmoIni {
+  public:
+    explicit TVesmoIni(const std::string& content);
+    ~TVesmoIni();
+    TVesmoIni(const TVesmoIni&) = delete;
+    TVesmoIni& operator=(const TVesmoIni&) = delete;
+    void Write(const std::string& content) const;
+    void Remove() const;
+
+  private:
+    std::wstring FPath;
+    bool FExisted;
+    std::string FOld;
+};
+
+// The module loaded as COM loads it, and its exports.
+class THandlerModule {
+  public:
+    explicit THandlerModule(const std::wstring& path);
+    explicit operator bool() const { return static_cast<bool>(FModule); }
+    HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** object) const;
+    HRESULT CanUnloadNow() const;
+    HRESULT Register() const;
+    HRESULT Unregister() const;
+    // A new handler from the module's factory, as IContextMenu.
+    ComPtr<IContextMenu> CreateHandler() const;
+
+  private:
+    TModule FModule;
+    template <typename F> F Export(const char* name) const {
+        return reinterpret_cast<F>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(FModule.Get(), name)));
+    }
+};
+
+// The InprocServer32 default value that registration wrote; empty when missing.
+std::wstring RegisteredModule();
+// Sets (or with nullptr removes) a tool's value under the enabling key.
+void SetToolFolder(const wchar_t* tool, const wchar_t* folder);
+
+// Copies the stand-in tool into 'folder' as "<name>.exe"; gives its path.
+std::wstring InstallTool(const std::wstring& folder, const std::wstring& name);
+
+// What the stand-in tool received.
+struct TReceived {
+    std::wstring Kind; // EXECUTE or POKE
+    UINT CodePage = 0;
+    DWORD ProcessId = 0;
+    UINT Format = 0;
+    std::wstring Item;
+    std::wstring Text; // as received, NULs included
+};
+// Waits for "<folder>\<name>.received" and for the tool to end; false on time-out.
+bool WaitForReceived(const std::wstring& folder, const std::wstring& name, TReceived& received,
+                     DWORD timeoutMs = 15000);
+
+// Runs 'call' on this thread while a watcher closes the "Vesmo" box it shows; gives the
+// box's text, empty when none was shown within the watcher's time.
+template <typename F> std::wstring ObserveMessageBox(F&& call, DWORD timeoutMs = 15000) {
+    TMessageBoxWatcher watcher(L"Vesmo", timeoutMs);
+    call();
+    watcher.Wait();
+    return watcher.Text();
+}
+
+// Invokes a command by offset (or a verb given as text).
+HRESULT InvokeOffset(IContextMenu* menu, UINT offset);
+HRESULT InvokeVerb(IContextMenu* menu, const char* verb);
+
+// The module registered for this user with no tool enabled, and a handler activated the way
+// COM would from that registration (Wine does not show per-user classes through HKCR).
+class RegisteredHandlerTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    ComPtr<IContextMenu> NewHandler() const { return FActivated->CreateHandler(); }
+    HRESULT InitializeWith(IContextMenu* handler, IDataObject* data) const;
+
+    TVesmoIni FIni{""};
+    THandlerModule FModule{DistDll()};
+    std::unique_ptr<THandlerModule> FActivated;
+    ComPtr<IContextMenu> FHandler;
+};
