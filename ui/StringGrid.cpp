@@ -19,7 +19,9 @@ bool KeyDown(int key) {
     return ::GetKeyState(key) < 0;
 }
 
-TShiftState MouseShiftState(WPARAM wParam) {
+} // namespace
+
+TShiftState ShiftStateFromMouseKeys(WPARAM wParam) {
     TShiftState shift = 0;
     if (wParam & MK_SHIFT)
         shift |= ssShift;
@@ -35,6 +37,8 @@ TShiftState MouseShiftState(WPARAM wParam) {
         shift |= ssMiddle;
     return shift;
 }
+
+namespace {
 
 void FillSolid(HDC dc, const RECT& rect, COLORREF color) {
     COLORREF old = ::SetBkColor(dc, color);
@@ -98,7 +102,7 @@ void TInplaceEdit::CreateHandle() {
     CreateSubclassed(WC_EDITW, params);
     ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
     ::SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
-                   MAKELPARAM(TextMargin - 1, TextMargin - 1));
+                   MAKELPARAM(TextMargin, TextMargin));
 }
 
 bool TInplaceEdit::Focused() const {
@@ -520,7 +524,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_MOUSEMOVE:
         UpdateHintTool({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        MouseMove(MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        MouseMove(ShiftStateFromMouseKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != Handle())
@@ -544,7 +548,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL: {
         POINT mouse{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         FWheelAccumulator += GET_WHEEL_DELTA_WPARAM(wParam);
-        TShiftState shift = MouseShiftState(GET_KEYSTATE_WPARAM(wParam));
+        TShiftState shift = ShiftStateFromMouseKeys(GET_KEYSTATE_WPARAM(wParam));
         while (std::abs(FWheelAccumulator) >= WHEEL_DELTA) {
             int notch = FWheelAccumulator > 0 ? WHEEL_DELTA : -WHEEL_DELTA;
             FWheelAccumulator -= notch;
@@ -852,30 +856,41 @@ void TStringGrid::UpdateScrollBars() {
         return;
     // Showing a bar shrinks the client area, which may need the other bar: settle in a loop.
     FInScrollBarUpdate = true;
+    bool changed = false;
     for (int pass = 0; pass < 3; ++pass) {
         const TGridAxis* axes[2] = {&FModel.Cols(), &FModel.Rows()};
         int bars[2] = {SB_HORZ, SB_VERT};
         for (int i = 0; i < 2; ++i) {
             const TGridAxis& axis = *axes[i];
+            bool needed = axis.MaxFirst() > axis.FixedCount();
+            TScrollState state{needed, needed ? axis.Count() - axis.FixedCount() - 1 : 0,
+                               needed ? axis.FullyVisibleCount() : 0,
+                               needed ? axis.First() - axis.FixedCount() : 0};
+            if (state == FScrollState[i])
+                continue;
+            FScrollState[i] = state;
+            changed = true;
             SCROLLINFO info{};
             info.cbSize = sizeof(info);
             info.fMask = SIF_ALL;
-            int scrolling = axis.Count() - axis.FixedCount();
-            bool needed = axis.MaxFirst() > axis.FixedCount();
-            info.nMin = 0;
-            info.nMax = needed ? scrolling - 1 : 0;
-            info.nPage = needed ? static_cast<UINT>(axis.FullyVisibleCount()) : 0;
-            info.nPos = needed ? axis.First() - axis.FixedCount() : 0;
-            ::SetScrollInfo(Handle(), bars[i], &info, TRUE);
-            ::ShowScrollBar(Handle(), bars[i], needed);
+            info.nMax = state.Max;
+            info.nPage = static_cast<UINT>(state.Page);
+            info.nPos = state.Pos;
+            // Drawn with the next frame paint: scrolling row by row stays cheap.
+            ::SetScrollInfo(Handle(), bars[i], &info, FALSE);
+            DWORD style = static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_STYLE));
+            bool shown = style & (bars[i] == SB_VERT ? WS_VSCROLL : WS_HSCROLL);
+            if (shown != needed)
+                ::ShowScrollBar(Handle(), bars[i], needed);
         }
-        RECT client;
-        ::GetClientRect(Handle(), &client);
+        RECT client = ClientRect();
         if (client.right == FModel.Cols().ClientExtent() &&
             client.bottom == FModel.Rows().ClientExtent())
             break;
         FModel.SetClientSize(client.right, client.bottom);
     }
+    if (changed)
+        ::RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
     FInScrollBarUpdate = false;
 }
 
@@ -1242,12 +1257,9 @@ void TStringGrid::ShowEditor() {
     if (!FEditor) {
         FEditor = CreateEditor();
         FEditor->CreateHandle();
-        UpdateEditor(true);
-    } else if (!FEditor->Shown()) {
-        UpdateEditor(true);
     }
-    RECT rect = CellRect(Col(), Row());
-    FEditor->Place(rect, FEditor->EditStyle(), true);
+    if (!FEditor->Shown())
+        PlaceEditor(true);
     if (hadFocus)
         ::SetFocus(FEditor->Handle());
     Invalidate();
@@ -1264,13 +1276,14 @@ void TStringGrid::HideEditor() {
 }
 
 void TStringGrid::UpdateEditor(bool loadText) {
-    if (!FEditor || !FEditor->Handle())
-        return;
-    bool shown = FEditor->Shown() ||
-                 ((Options() & goEditing) && (Options() & goAlwaysShowEditor) && Focused());
-    if (!shown)
-        return;
+    if (FEditor && FEditor->Handle() && FEditor->Shown())
+        PlaceEditor(loadText);
+}
+
+void TStringGrid::PlaceEditor(bool loadText) {
     int col = Col(), row = Row();
+    // Placed before the text goes in, so the edit scrolls for its real width.
+    FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
     if (loadText) {
         std::wstring text = GetEditText(col, row);
         FUpdatingEditor = true;
@@ -1279,7 +1292,6 @@ void TStringGrid::UpdateEditor(bool loadText) {
         FEditor->SelectAll();
         FEditOriginal = text;
     }
-    FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
 }
 
 void TStringGrid::EditorTextChanged() {
@@ -1427,11 +1439,11 @@ void TStringGrid::HandleMouseDown(TMouseButton button, WPARAM wParam, LPARAM lPa
     if (!Focused())
         SetFocus();
     ::SetCapture(Handle());
-    MouseDown(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    MouseDown(button, ShiftStateFromMouseKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
 }
 
 void TStringGrid::HandleMouseUp(TMouseButton button, WPARAM wParam, LPARAM lParam) {
-    MouseUp(button, MouseShiftState(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    MouseUp(button, ShiftStateFromMouseKeys(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (::GetCapture() == Handle())
         ::ReleaseCapture();
 }

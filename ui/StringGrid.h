@@ -33,6 +33,8 @@ enum TShiftFlag : unsigned {
 using TShiftState = unsigned;
 // The keyboard's modifier state now (GetKeyState), as a shift state.
 TShiftState KeyboardShiftState();
+// The MK_ flags of a mouse message (and Alt from the keyboard) as a shift state.
+TShiftState ShiftStateFromMouseKeys(WPARAM keys);
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -273,7 +275,9 @@ class TStringGrid : public TControl {
     void OnScroll(int bar, int code);
     void ShowEditor();
     void HideEditor();
+    // Follows the current cell when the editor is shown.
     void UpdateEditor(bool loadText);
+    void PlaceEditor(bool loadText);
     void EditorTextChanged();
     void RevertEditor();
     void UpdateHintTool(POINT client);
@@ -308,6 +312,12 @@ class TStringGrid : public TControl {
     int FSizingIndex = -1;
     int FSizingPos = 0;
     int FSizingOfs = 0;
+    struct TScrollState {
+        bool Needed = false;
+        int Max = -1, Page = -1, Pos = -1;
+        bool operator==(const TScrollState&) const = default;
+    };
+    TScrollState FScrollState[2]; // horizontal, vertical: as last given to the bars
     int FWheelAccumulator = 0;
     bool FInScrollBarUpdate = false;
 };
