@@ -43,6 +43,10 @@ class TScratchKey {
 std::string ReadFileBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
+// A drop block as the shell builds it for WM_DROPFILES: DROPFILES, then NUL-separated wide
+// paths. The receiver owns it (DragFinish frees it).
+HGLOBAL MakeDrop(const std::vector<std::wstring>& paths);
+
 // Runs the thread's message loop until 'done' is true or the time is up; gives 'done'.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 void PumpFor(DWORD ms);

@@ -10,6 +10,8 @@
 #include <commctrl.h>
 #include <ddeml.h>
 
+#include <functional>
+
 namespace {
 
 // The tool's form in this process, with a DDE server of the test program's name, as Cobbet.exe
@@ -52,101 +54,84 @@ class CobbetForm : public testing::Test {
     TTempDir Dir;
 };
 
-HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
-    size_t chars = 1;
-    for (const auto& p : paths)
-        chars += p.size() + 1;
-    HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
-    for (const auto& p : paths) {
-        std::copy(p.begin(), p.end(), out);
-        out += p.size() + 1;
-    }
-    ::GlobalUnlock(memory);
-    return memory;
-}
-
 HDDEDATA CALLBACK NoCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
     return nullptr;
 }
 
-// The extension's hand-over from another thread: ANSI text in the system code page.
-bool HandOver(const std::wstring& service, const std::wstring& text) {
+// Runs a DDE client on a thread of its own, as the extension is another program, while this
+// thread's loop lets the form serve it; gives what the client gave.
+bool OnClientThread(const std::function<bool()>& client) {
     struct TJob {
-        std::wstring Service, Text;
+        const std::function<bool()>& Client;
         bool Ok = false;
-    } job{service, text};
+    } job{client};
     TUniqueHandleH thread(::CreateThread(
         nullptr, 0,
         [](void* param) -> DWORD {
             auto* j = static_cast<TJob*>(param);
-            DWORD instance = 0;
-            ::DdeInitializeA(&instance, &NoCallback, APPCMD_CLIENTONLY, 0);
-            std::string service(j->Service.begin(), j->Service.end());
-            HSZ s = ::DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
-            HSZ t = ::DdeCreateStringHandleA(instance, "DdeServerConv", CP_WINANSI);
-            if (HCONV conv = ::DdeConnect(instance, s, t, nullptr)) {
-                int n = ::WideCharToMultiByte(CP_ACP, 0, j->Text.c_str(), -1, nullptr, 0, nullptr,
-                                              nullptr);
-                std::string bytes(static_cast<size_t>(n), '\0');
-                ::WideCharToMultiByte(CP_ACP, 0, j->Text.c_str(), -1, bytes.data(), n, nullptr,
-                                      nullptr);
-                DWORD status = 0;
-                j->Ok = ::DdeClientTransaction(reinterpret_cast<BYTE*>(bytes.data()),
-                                               static_cast<DWORD>(bytes.size()), conv, nullptr,
-                                               CF_TEXT, XTYP_EXECUTE, 10000, &status) &&
-                        (status & DDE_FACK);
-                ::DdeDisconnect(conv);
-            }
-            ::DdeFreeStringHandle(instance, s);
-            ::DdeFreeStringHandle(instance, t);
-            ::DdeUninitialize(instance);
+            j->Ok = j->Client();
             return 0;
         },
         &job, 0, nullptr));
     Application().RunUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; },
                            20000);
+    // The client uses this frame: it must not outlive it, even when the loop timed out.
+    ::WaitForSingleObject(thread.Get(), 20000);
     return job.Ok;
+}
+
+// The extension's hand-over: ANSI text in the system code page.
+bool HandOver(const std::wstring& service, const std::wstring& text) {
+    return OnClientThread([&] {
+        bool ok = false;
+        DWORD instance = 0;
+        ::DdeInitializeA(&instance, &NoCallback, APPCMD_CLIENTONLY, 0);
+        std::string ansiService(service.begin(), service.end());
+        HSZ s = ::DdeCreateStringHandleA(instance, ansiService.c_str(), CP_WINANSI);
+        HSZ t = ::DdeCreateStringHandleA(instance, "DdeServerConv", CP_WINANSI);
+        if (HCONV conv = ::DdeConnect(instance, s, t, nullptr)) {
+            int n =
+                ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+            std::string bytes(static_cast<size_t>(n), '\0');
+            ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes.data(), n, nullptr, nullptr);
+            DWORD status = 0;
+            ok = ::DdeClientTransaction(reinterpret_cast<BYTE*>(bytes.data()),
+                                        static_cast<DWORD>(bytes.size()), conv, nullptr, CF_TEXT,
+                                        XTYP_EXECUTE, 10000, &status) &&
+                 (status & DDE_FACK);
+            ::DdeDisconnect(conv);
+        }
+        ::DdeFreeStringHandle(instance, s);
+        ::DdeFreeStringHandle(instance, t);
+        ::DdeUninitialize(instance);
+        return ok;
+    });
 }
 
 // The exact form for paths outside the code page: UTF-16 text in a poke, any item name.
 bool HandOverUnicode(const std::wstring& service, const std::wstring& text) {
-    struct TJob {
-        std::wstring Service, Text;
-        bool Ok = false;
-    } job{service, text};
-    TUniqueHandleH thread(::CreateThread(
-        nullptr, 0,
-        [](void* param) -> DWORD {
-            auto* j = static_cast<TJob*>(param);
-            DWORD instance = 0;
-            ::DdeInitializeW(&instance, &NoCallback, APPCMD_CLIENTONLY, 0);
-            HSZ s = ::DdeCreateStringHandleW(instance, j->Service.c_str(), CP_WINUNICODE);
-            HSZ t = ::DdeCreateStringHandleW(instance, L"DdeServerConv", CP_WINUNICODE);
-            HSZ item = ::DdeCreateStringHandleW(instance, L"paths", CP_WINUNICODE);
-            if (HCONV conv = ::DdeConnect(instance, s, t, nullptr)) {
-                std::wstring data = j->Text + L'\0';
-                DWORD status = 0;
-                j->Ok =
-                    ::DdeClientTransaction(reinterpret_cast<BYTE*>(data.data()),
-                                           static_cast<DWORD>(data.size() * sizeof(wchar_t)), conv,
-                                           item, CF_UNICODETEXT, XTYP_POKE, 10000, &status) &&
-                    (status & DDE_FACK);
-                ::DdeDisconnect(conv);
-            }
-            ::DdeFreeStringHandle(instance, item);
-            ::DdeFreeStringHandle(instance, s);
-            ::DdeFreeStringHandle(instance, t);
-            ::DdeUninitialize(instance);
-            return 0;
-        },
-        &job, 0, nullptr));
-    Application().RunUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; },
-                           20000);
-    return job.Ok;
+    return OnClientThread([&] {
+        bool ok = false;
+        DWORD instance = 0;
+        ::DdeInitializeW(&instance, &NoCallback, APPCMD_CLIENTONLY, 0);
+        HSZ s = ::DdeCreateStringHandleW(instance, service.c_str(), CP_WINUNICODE);
+        HSZ t = ::DdeCreateStringHandleW(instance, L"DdeServerConv", CP_WINUNICODE);
+        HSZ item = ::DdeCreateStringHandleW(instance, L"paths", CP_WINUNICODE);
+        if (HCONV conv = ::DdeConnect(instance, s, t, nullptr)) {
+            std::wstring data = text + L'\0';
+            DWORD status = 0;
+            ok = ::DdeClientTransaction(reinterpret_cast<BYTE*>(data.data()),
+                                        static_cast<DWORD>(data.size() * sizeof(wchar_t)), conv,
+                                        item, CF_UNICODETEXT, XTYP_POKE, 10000, &status) &&
+                 (status & DDE_FACK);
+            ::DdeDisconnect(conv);
+        }
+        ::DdeFreeStringHandle(instance, item);
+        ::DdeFreeStringHandle(instance, s);
+        ::DdeFreeStringHandle(instance, t);
+        ::DdeUninitialize(instance);
+        return ok;
+    });
 }
 
 TEST_F(CobbetForm, StartsWithTheDesignedWindowAndOptions) {

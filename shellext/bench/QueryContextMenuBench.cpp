@@ -5,6 +5,8 @@
 //
 //   shellext_bench.exe [iterations]
 #include "Handles.h"
+#include "ShellExt.h"
+#include "ShellHost.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -18,11 +20,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-const CLSID CLSID_ShellExtension = {
-    0xE1C58ECC, 0x83E7, 0x4510, {0xBF, 0x12, 0x1D, 0x4E, 0xDE, 0xC8, 0xBC, 0xA4}};
-constexpr wchar_t EnablingKey[] =
-    L"Software\\Classes\\CLSID\\{E1C58ECC-83E7-4510-BF12-1D4EDEC8BCA4}\\InprocServer32";
-
 double Now() {
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
@@ -34,41 +31,25 @@ double Now() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+constexpr const wchar_t* FileNames[] = {L"a.txt", L"日本語.txt", L"c d.txt"};
+
 // A shell data object for three files in a fresh temporary folder.
 ComPtr<IDataObject> ThreeFiles(std::wstring& folder) {
     wchar_t temp[MAX_PATH + 1];
     ::GetTempPathW(MAX_PATH + 1, temp);
     folder = std::wstring(temp) + L"vesmo_bench_" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder.c_str(), nullptr);
-    ComPtr<IDataObject> data;
-    TPidl folderPidl;
-    ComPtr<IShellFolder> desktop, shellFolder;
-    if (FAILED(::SHParseDisplayName(folder.c_str(), nullptr, folderPidl.Put(), 0, nullptr)) ||
-        FAILED(::SHGetDesktopFolder(&desktop)) ||
-        FAILED(desktop->BindToObject(folderPidl.Get(), nullptr, IID_PPV_ARGS(&shellFolder))))
-        return data;
-    std::vector<TPidl> children;
-    std::vector<LPCITEMIDLIST> items;
-    for (const wchar_t* name : {L"a.txt", L"日本語.txt", L"c d.txt"}) {
-        std::wstring path = folder + L"\\" + name;
-        TFileHandle file(
-            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-        std::wstring mutableName = name;
-        TPidl child;
-        if (FAILED(shellFolder->ParseDisplayName(nullptr, nullptr, mutableName.data(), nullptr,
-                                                 child.Put(), nullptr)))
-            return data;
-        items.push_back(child.Get());
-        children.push_back(std::move(child));
+    std::vector<std::wstring> paths;
+    for (const wchar_t* name : FileNames) {
+        paths.push_back(folder + L"\\" + name);
+        TFileHandle file(::CreateFileW(paths.back().c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, 0, nullptr));
     }
-    shellFolder->GetUIObjectOf(nullptr, static_cast<UINT>(items.size()), items.data(),
-                               IID_IDataObject, nullptr,
-                               reinterpret_cast<void**>(data.GetAddressOf()));
-    return data;
+    return ShellDataObject(paths);
 }
 
 void RemoveFolder(const std::wstring& folder) {
-    for (const wchar_t* name : {L"a.txt", L"日本語.txt", L"c d.txt"})
+    for (const wchar_t* name : FileNames)
         ::DeleteFileW((folder + L"\\" + name).c_str());
     ::RemoveDirectoryW(folder.c_str());
 }
@@ -79,19 +60,14 @@ int wmain(int argc, wchar_t** argv) {
     const int iterations = argc > 1 ? _wtoi(argv[1]) : 5000;
     ::OleInitialize(nullptr);
 
-    wchar_t dll[32768];
-    DWORD size = sizeof(dll);
-    if (::RegGetValueW(HKEY_CURRENT_USER, EnablingKey, nullptr, RRF_RT_REG_SZ, nullptr, dll,
-                       &size) != ERROR_SUCCESS) {
+    const std::wstring dll = RegisteredModule();
+    if (dll.empty()) {
         std::printf("the extension is not registered for this user\n");
         return 1;
     }
-    TModule module(::LoadLibraryW(dll));
-    using TGetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-    auto getClassObject = reinterpret_cast<TGetClassObject>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(module.Get(), "DllGetClassObject")));
-    ComPtr<IClassFactory> factory;
-    if (!getClassObject || FAILED(getClassObject(CLSID_ShellExtension, IID_PPV_ARGS(&factory)))) {
+    TModule module(::LoadLibraryW(dll.c_str()));
+    ComPtr<IClassFactory> factory = HandlerFactory(module.Get());
+    if (!factory) {
         std::printf("cannot load the registered module\n");
         return 1;
     }
@@ -114,9 +90,11 @@ int wmain(int argc, wchar_t** argv) {
         while (::GetMenuItemCount(menu.Get()) > 0)
             ::DeleteMenu(menu.Get(), 0, MF_BYPOSITION);
     };
-    auto bareKey = [] {
+    const std::wstring enablingKey = EnablingKeyPath();
+    auto bareKey = [&] {
         HKEY key = nullptr;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, EnablingKey, 0, KEY_READ, &key) == ERROR_SUCCESS)
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, enablingKey.c_str(), 0, KEY_READ, &key) ==
+            ERROR_SUCCESS)
             ::RegCloseKey(key);
     };
 

@@ -7,6 +7,7 @@
 //
 // The paths must lie in one folder, as a file manager's selection does.
 #include "Handles.h"
+#include "ShellHost.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -20,10 +21,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-const CLSID CLSID_ShellExtension = {
-    0xE1C58ECC, 0x83E7, 0x4510, {0xBF, 0x12, 0x1D, 0x4E, 0xDE, 0xC8, 0xBC, 0xA4}};
-constexpr wchar_t EnablingKey[] =
-    L"Software\\Classes\\CLSID\\{E1C58ECC-83E7-4510-BF12-1D4EDEC8BCA4}\\InprocServer32";
 constexpr UINT OpenId = 1, PropertiesId = 2, FirstOurId = 100, LastOurId = 0x7FFF;
 constexpr wchar_t Title[] = L"Vesmo menu driver";
 
@@ -31,57 +28,13 @@ std::vector<std::wstring> Paths;
 TModule Module;
 std::wstring Status = L"右クリックでメニューを開きます";
 
-std::wstring RegisteredModule() {
-    wchar_t path[32768];
-    DWORD size = sizeof(path);
-    if (::RegGetValueW(HKEY_CURRENT_USER, EnablingKey, nullptr, RRF_RT_REG_SZ, nullptr, path,
-                       &size) != ERROR_SUCCESS)
-        return std::wstring();
-    return path;
-}
-
-ComPtr<IDataObject> SelectionDataObject() {
-    ComPtr<IDataObject> data;
-    if (Paths.empty())
-        return data;
-    std::wstring folder = Paths[0].substr(0, Paths[0].find_last_of(L'\\'));
-    TPidl folderPidl;
-    ComPtr<IShellFolder> desktop, shellFolder;
-    if (FAILED(::SHParseDisplayName(folder.c_str(), nullptr, folderPidl.Put(), 0, nullptr)) ||
-        FAILED(::SHGetDesktopFolder(&desktop)) ||
-        FAILED(desktop->BindToObject(folderPidl.Get(), nullptr, IID_PPV_ARGS(&shellFolder))))
-        return data;
-    std::vector<TPidl> children;
-    std::vector<LPCITEMIDLIST> items;
-    for (const std::wstring& path : Paths) {
-        if (path.substr(0, path.find_last_of(L'\\')) != folder)
-            return data;
-        std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
-        TPidl child;
-        if (FAILED(shellFolder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr,
-                                                 child.Put(), nullptr)))
-            return data;
-        items.push_back(child.Get());
-        children.push_back(std::move(child));
-    }
-    shellFolder->GetUIObjectOf(nullptr, static_cast<UINT>(items.size()), items.data(),
-                               IID_IDataObject, nullptr,
-                               reinterpret_cast<void**>(data.GetAddressOf()));
-    return data;
-}
-
 // A new handler for the selection, initialised: one per menu, as the file manager does.
 ComPtr<IContextMenu> NewHandler() {
-    using TGetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-    auto getClassObject = reinterpret_cast<TGetClassObject>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(Module.Get(), "DllGetClassObject")));
-    ComPtr<IClassFactory> factory;
+    ComPtr<IClassFactory> factory = HandlerFactory(Module.Get());
     ComPtr<IShellExtInit> init;
     ComPtr<IContextMenu> menu;
-    ComPtr<IDataObject> data = SelectionDataObject();
-    if (!getClassObject || !data ||
-        FAILED(getClassObject(CLSID_ShellExtension, IID_PPV_ARGS(&factory))) ||
-        FAILED(factory->CreateInstance(nullptr, IID_PPV_ARGS(&init))) ||
+    ComPtr<IDataObject> data = ShellDataObject(Paths);
+    if (!factory || !data || FAILED(factory->CreateInstance(nullptr, IID_PPV_ARGS(&init))) ||
         FAILED(init->Initialize(nullptr, data.Get(), nullptr)) || FAILED(init.As(&menu)))
         return nullptr;
     return menu;

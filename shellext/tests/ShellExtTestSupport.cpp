@@ -16,35 +16,6 @@ std::wstring DistDll() {
     return std::wstring(full, length);
 }
 
-ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths) {
-    ComPtr<IDataObject> data;
-    if (paths.empty())
-        return data;
-    std::wstring folder = paths[0].substr(0, paths[0].find_last_of(L'\\'));
-    TPidl folderPidl;
-    if (FAILED(::SHParseDisplayName(folder.c_str(), nullptr, folderPidl.Put(), 0, nullptr)))
-        return data;
-    ComPtr<IShellFolder> desktop, shellFolder;
-    ::SHGetDesktopFolder(&desktop);
-    if (FAILED(desktop->BindToObject(folderPidl.Get(), nullptr, IID_PPV_ARGS(&shellFolder))))
-        return data;
-    std::vector<TPidl> children;
-    std::vector<LPCITEMIDLIST> items;
-    for (const std::wstring& path : paths) {
-        std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
-        TPidl child;
-        if (FAILED(shellFolder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr,
-                                                 child.Put(), nullptr)))
-            return data;
-        items.push_back(child.Get());
-        children.push_back(std::move(child));
-    }
-    shellFolder->GetUIObjectOf(nullptr, static_cast<UINT>(items.size()), items.data(),
-                               IID_IDataObject, nullptr,
-                               reinterpret_cast<void**>(data.GetAddressOf()));
-    return data;
-}
-
 HGLOBAL MakeDropBlock(const std::wstring& list, bool wide, DWORD offset) {
     std::string bytes;
     if (wide)
@@ -174,18 +145,10 @@ HRESULT THandlerModule::Unregister() const {
 }
 
 ComPtr<IContextMenu> THandlerModule::CreateHandler() const {
-    ComPtr<IClassFactory> factory;
     ComPtr<IContextMenu> menu;
-    if (SUCCEEDED(GetClassObject(CLSID_ShellExtension, IID_PPV_ARGS(&factory))))
+    if (ComPtr<IClassFactory> factory = HandlerFactory(FModule.Get()))
         factory->CreateInstance(nullptr, IID_PPV_ARGS(&menu));
     return menu;
-}
-
-std::wstring RegisteredModule() {
-    TRegistry reg(KEY_READ);
-    if (!reg.OpenKeyReadOnly(EnablingKeyPath()) || !reg.ValueExists(L""))
-        return std::wstring();
-    return reg.ReadString(L"");
 }
 
 void SetToolFolder(const wchar_t* tool, const wchar_t* folder) {

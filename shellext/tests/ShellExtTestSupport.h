@@ -2,6 +2,7 @@
 // hands it over, the settings file, and the stand-in tool.
 #pragma once
 
+#include "ShellHost.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,6 @@ using Microsoft::WRL::ComPtr;
 
 // build/dist/Vesmo.x64.dll, as a full path.
 std::wstring DistDll();
-
-// The shell's own data object for files of one folder (as the file manager makes it).
-ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths);
 
 // A DROPFILES block: the header, then 'list' as it stands (NULs included).
 HGLOBAL MakeDropBlock(const std::wstring& list, bool wide = true, DWORD offset = 0);
@@ -63,8 +61,6 @@ class THandlerModule {
     }
 };
 
-// The InprocServer32 default value that registration wrote; empty when missing.
-std::wstring RegisteredModule();
 // Sets (or with nullptr removes) a tool's value under the enabling key.
 void SetToolFolder(const wchar_t* tool, const wchar_t* folder);
 

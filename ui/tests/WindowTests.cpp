@@ -158,24 +158,6 @@ TEST(Form, CreateAndDestroyHooksRunOnce) {
     EXPECT_EQ(form.Events, (std::vector<std::wstring>{L"create", L"destroy"}));
 }
 
-// A real drop block as the shell builds it: DROPFILES, then NUL-separated wide paths.
-HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
-    size_t chars = 1;
-    for (const auto& p : paths)
-        chars += p.size() + 1;
-    HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    auto* out = reinterpret_cast<wchar_t*>(drop + 1);
-    for (const auto& p : paths) {
-        std::copy(p.begin(), p.end(), out);
-        out += p.size() + 1;
-    }
-    ::GlobalUnlock(memory);
-    return memory;
-}
-
 TEST(Form, DropReadsEveryPathWholeInOrderAndReleasesTheDrop) {
     TTestForm form;
     form.Create();
