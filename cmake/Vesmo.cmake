@@ -12,7 +12,8 @@ endfunction()
 
 # vesmo_test(<name> SOURCES ... LIBS ... [LOCKS <resource>...] [SERIAL])
 # A GoogleTest program run under Wine; each test case becomes one ctest entry.
-# LOCKS names shared resources (clipboard, display focus) that cases must not use at once.
+# LOCKS names the shared resources the cases use (clipboard, display focus, a tool's DDE name,
+# the registration keys); such cases never run at the same time as each other.
 function(vesmo_test name)
     if(NOT BUILD_TESTING)
         return()
@@ -23,7 +24,9 @@ function(vesmo_test name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(props TIMEOUT 120 ENVIRONMENT "VESMO_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
     if(ARG_LOCKS)
-        list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")
+        # Test discovery passes one value per property, so the named resources share one
+        # lock: cases that touch any of them run one at a time.
+        list(APPEND props RESOURCE_LOCK vesmo_desktop)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ${props})

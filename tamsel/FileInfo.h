@@ -1,0 +1,108 @@
+// What Tamsel reads from and writes to one item (file or folder): times, attributes and the
+// zone identifier. No windows here; the form supplies the settings and shows the results.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+// Days since 30 December 1899 00:00, local time; the fraction is the time of day. Carried with
+// millisecond precision.
+using TDateTime = double;
+
+// Attribute bits kept from a read and written back: everything but the volume label (0x8),
+// the reparse point (0x400) and the bits from 0x8000 up.
+constexpr WORD KeptAttributeMask = 0x7BF7;
+
+// The values read when an item entered the list.
+struct TFileInfo {
+    TDateTime CreationTime = 0;
+    TDateTime LastWriteTime = 0;
+    TDateTime LastAccessTime = 0;
+    WORD Attributes = 0;
+    bool HasZoneIdentifier = false;
+    // The same times as read (UTC, 100 ns), so that putting a first-read time back restores
+    // it exactly and not only to the millisecond.
+    FILETIME CreationUtc{};
+    FILETIME LastWriteUtc{};
+    FILETIME LastAccessUtc{};
+};
+
+// A calendar value to the millisecond; Day counts from 30 December 1899.
+struct TDayAndMs {
+    long long Day = 0;
+    long Ms = 0; // 0 .. 86,399,999
+    bool operator==(const TDayAndMs&) const = default;
+};
+
+TDayAndMs SplitDateTime(TDateTime value);
+TDateTime JoinDateTime(TDayAndMs value);
+bool DateTimeToSystemTime(TDateTime value, SYSTEMTIME& time);
+TDateTime SystemTimeToDateTime(const SYSTEMTIME& time);
+
+TDateTime FileTimeToLocalDateTime(const FILETIME& utc);
+FILETIME LocalDateTimeToFileTime(TDateTime local);
+void ClearFileTime(FILETIME& time);
+inline bool IsClearedFileTime(const FILETIME& time) {
+    return time.dwLowDateTime == 0 && time.dwHighDateTime == 0;
+}
+inline bool SameFileTime(const FILETIME& a, const FILETIME& b) {
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The user's short date, a blank and the long time; midnight shows the date alone.
+std::wstring DateTimeText(TDateTime value, LCID locale = LOCALE_USER_DEFAULT);
+
+// "R", "H", "S", "A" for the attributes that are set, then "Z" for a zone identifier.
+std::wstring AttributeLetters(WORD attributes, bool hasZoneIdentifier);
+
+std::wstring ZoneIdentifierName(const std::wstring& path);
+// Whether the name exists as a file (not a folder).
+bool FileNameExists(const std::wstring& name);
+
+// Reads one item with a directory search; nothing when it cannot be found. Reads that only
+// need the times and attributes skip the zone identifier test (HasZoneIdentifier false).
+std::optional<TFileInfo> ReadFileInfo(const std::wstring& path, bool testZone = true);
+
+// Opens the item for writing and sets the three times; a cleared time stays as it is.
+bool WriteFileTimes(const std::wstring& path, const FILETIME& creation, const FILETIME& lastAccess,
+                    const FILETIME& lastWrite);
+
+// One picker pair: a ticked date supplies the date, a ticked time the time of day.
+struct TTimeSetting {
+    bool DateTicked = false;
+    TDateTime Date = 0;
+    bool TimeTicked = false;
+    TDateTime Time = 0;
+};
+
+// One attribute box and its switch.
+struct TAttributeSetting {
+    bool Ticked = false;
+    bool On = false;
+};
+
+// Everything the window asks of an item.
+struct TApplySettings {
+    TTimeSetting Creation, Modify, Access;
+    TAttributeSetting Readonly, Hidden, System, Archive;
+    bool DeleteZone = false;
+};
+
+// A ticked box sets the bit as its switch says; an unticked one leaves the word alone.
+void ApplyAttributeSwitch(WORD& attributes, const TAttributeSetting& setting, WORD bit);
+
+// The stored time with the ticked parts replaced; cleared (leave as it is) when that equals
+// the current time to the millisecond. A result equal to the stored time gives the exact
+// first-read value.
+FILETIME ComposeFileTime(const TTimeSetting& setting, TDateTime current, const FILETIME& currentUtc,
+                         TDateTime stored, const FILETIME& storedUtc);
+
+// Applies the settings to the item, every change computed from the stored values; updates
+// the stored zone flag. Gives the item as read afterwards, for display.
+std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo& stored,
+                                             const TApplySettings& settings);
+
+// Puts the stored attributes and times back (the zone identifier is not restored).
+void RestoreItem(const std::wstring& path, const TFileInfo& stored);

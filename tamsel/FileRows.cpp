@@ -1,0 +1,42 @@
+#include "FileRows.h"
+
+std::wstring FoldCase(const std::wstring& text) {
+    if (text.empty())
+        return text;
+    std::wstring folded(text.size(), L'\0');
+    int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                                static_cast<int>(text.size()), folded.data(),
+                                static_cast<int>(folded.size()));
+    if (length <= 0)
+        return text;
+    folded.resize(static_cast<size_t>(length));
+    return folded;
+}
+
+std::array<std::wstring, 4> RowTexts(const TFileInfo& info) {
+    return {DateTimeText(info.CreationTime), DateTimeText(info.LastWriteTime),
+            DateTimeText(info.LastAccessTime),
+            AttributeLetters(info.Attributes, info.HasZoneIdentifier)};
+}
+
+TFileRow* TFileRows::Find(const std::wstring& path) const {
+    auto found = FRows.find(FoldCase(path));
+    return found == FRows.end() ? nullptr : found->second.get();
+}
+
+TFileRow* TFileRows::Add(const std::wstring& path, const TFileInfo& info) {
+    auto row = std::make_unique<TFileRow>();
+    row->Path = path;
+    row->Info = info;
+    row->Texts = RowTexts(info);
+    auto [place, added] = FRows.try_emplace(FoldCase(path), std::move(row));
+    return added ? place->second.get() : nullptr;
+}
+
+void TFileRows::Remove(const TFileRow* row) {
+    if (!row)
+        return;
+    auto found = FRows.find(FoldCase(row->Path));
+    if (found != FRows.end() && found->second.get() == row)
+        FRows.erase(found);
+}

@@ -1,0 +1,46 @@
+// Tamsel.exe: the window over the library, with the paths of the command line.
+#include "MainForm.h"
+
+#include "Application.h"
+
+#include <shellapi.h>
+
+#include <memory>
+
+namespace {
+
+std::vector<std::wstring> CommandLinePaths() {
+    std::vector<std::wstring> paths;
+    int count = 0;
+    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!arguments)
+        return paths;
+    for (int i = 1; i < count; ++i)
+        paths.emplace_back(arguments[i]);
+    ::LocalFree(arguments);
+    return paths;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    Application().Initialize();
+    // Without DDE the window still takes the command line and drops.
+    std::unique_ptr<TDdeServer> server;
+    try {
+        server = std::make_unique<TDdeServer>();
+        Application().SetDdeServer(server.get());
+    } catch (...) {
+    }
+    TMainForm form(CommandLinePaths());
+    Application().SetMainForm(&form);
+    try {
+        form.Create();
+    } catch (...) {
+        Application().ShowException(std::current_exception());
+        return 1;
+    }
+    int code = Application().Run();
+    Application().SetDdeServer(nullptr);
+    return code;
+}

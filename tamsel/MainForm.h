@@ -1,0 +1,88 @@
+// Tamsel's window: the pickers, attribute boxes and switches that say what to change, and the
+// list of items with their first-read values. Every change is computed from those values, and
+// Cancel puts them back.
+#pragma once
+
+#include "AfViews.h"
+#include "FileRows.h"
+
+#include "Button.h"
+#include "CheckBox.h"
+#include "DateTimePicker.h"
+#include "DdeServer.h"
+#include "Form.h"
+#include "Label.h"
+#include "Panel.h"
+#include "TabControl.h"
+#include "ToggleSwitch.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMainForm : public TForm {
+    // First: the rows outlive the list that points at them.
+    TFileRows FRows;
+    std::vector<std::wstring> FParamPaths;
+    std::map<std::wstring, TWindow*> FComponents;
+
+  public:
+    // The paths of the command line, applied when the window is created.
+    explicit TMainForm(std::vector<std::wstring> paramPaths = {});
+    ~TMainForm() override;
+
+    // Finds or adds the item's row and applies the window's settings to the item.
+    void ApplyToFile(const std::wstring& path);
+    // Writes the row's first-read attributes and times back to the item.
+    void RestoreFile(const std::wstring& path);
+    // Reads the item and appends its row; nullptr when it cannot be read.
+    TFileRow* AddFileRow(const std::wstring& path);
+    // Fills the pickers and switches from a row's first-read values, or with now and off.
+    void ShowRowSettings(const TFileRow* row);
+    // What the pickers, boxes and switches ask for now.
+    TApplySettings ReadSettings() const;
+
+    // The row of a path (case-blind), or nullptr.
+    TFileRow* FindRow(const std::wstring& path) const { return FRows.Find(path); }
+    TFileRow* RowAt(int index) const;
+    // A control by its name ("ReadonlyTgl"), or nullptr.
+    TWindow* FindComponent(const std::wstring& name) const;
+
+    std::unique_ptr<TPanel> SettingPanel;
+    std::unique_ptr<TTabControl> PropertyPage;
+    TTabPage* DateTimeTab = nullptr;
+    TTabPage* AttributeTab = nullptr;
+    std::unique_ptr<TLabel> CreationLbl, ModifyLbl, AccessLbl;
+    std::unique_ptr<TDateTimePicker> CreationDatePic, CreationTimePic;
+    std::unique_ptr<TDateTimePicker> ModifyDatePic, ModifyTimePic;
+    std::unique_ptr<TDateTimePicker> AccessDatePic, AccessTimePic;
+    std::unique_ptr<TCheckBox> ReadonlyChk, HiddenChk, SystemChk, ArchiveChk;
+    std::unique_ptr<TToggleSwitch> ReadonlyTgl, HiddenTgl, SystemTgl, ArchiveTgl;
+    std::unique_ptr<TCheckBox> ZoneChk;
+    std::unique_ptr<TButton> OKButton, CancelButton, ApplyButton;
+    std::unique_ptr<TListViewAf> ResultView;
+    std::unique_ptr<TDdeServerConv> DdeServerConv;
+
+  protected:
+    void CreateControls() override;
+    void FormCreate() override;
+    void WMDropFiles(const std::vector<std::wstring>& paths) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void ResultViewSelectItem();
+    void ResultViewDeletion(LPARAM data);
+    void AttribChksClick(TCheckBox& sender);
+    void ApplyButtonClick();
+    void OKButtonClick();
+    void CancelButtonClick();
+    void DdeServerConvExecuteMacro(const TStringList& lines);
+
+    void ApplyToFile(const std::wstring& path, const TApplySettings& settings);
+    // Empties the list and applies the settings to each path, in order.
+    void TakeOver(const std::vector<std::wstring>& paths);
+    void Arrange(int width, int height);
+    void Register(const wchar_t* name, TWindow& control) { FComponents[name] = &control; }
+    std::wstring NameOf(const TWindow& control) const;
+};

@@ -1,0 +1,190 @@
+// Prints how long Tamsel takes with 10,000 items: the DDE hand-over until every row is listed,
+// an Apply that changes every item's modification date, and a Cancel that restores them all.
+#include "../tests/DdeClient.h"
+#include "MainForm.h"
+
+#include "Application.h"
+#include "Handles.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ItemCount = 10000;
+
+double Seconds(LARGE_INTEGER start, LARGE_INTEGER end) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(end.QuadPart - start.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
+}
+
+LARGE_INTEGER Now() {
+    LARGE_INTEGER value;
+    ::QueryPerformanceCounter(&value);
+    return value;
+}
+
+FILETIME LocalTime(WORD year, WORD month, WORD day) {
+    SYSTEMTIME fields{year, month, 0, day, 12, 0, 0, 0};
+    FILETIME local{}, utc{};
+    ::SystemTimeToFileTime(&fields, &local);
+    ::LocalFileTimeToFileTime(&local, &utc);
+    return utc;
+}
+
+SYSTEMTIME LocalFields(const FILETIME& utc) {
+    FILETIME local{};
+    SYSTEMTIME fields{};
+    ::FileTimeToLocalFileTime(&utc, &local);
+    ::FileTimeToSystemTime(&local, &fields);
+    return fields;
+}
+
+int CountWithYear(const std::vector<std::wstring>& paths, WORD year) {
+    int count = 0;
+    for (const auto& path : paths) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+            LocalFields(data.ftLastWriteTime).wYear == year)
+            ++count;
+    }
+    return count;
+}
+
+struct TSendJob {
+    std::wstring Text;
+    bool Acknowledged = false;
+};
+
+DWORD WINAPI SendHandOver(void* param) {
+    auto* job = static_cast<TSendJob*>(param);
+    TDdeTestClient client(L"TamselBench", L"DdeServerConv", 10000);
+    job->Acknowledged = client.ExecuteAnsi(job->Text, 600000);
+    return 0;
+}
+
+double MsPerCall(const std::vector<std::wstring>& paths, bool zone) {
+    LARGE_INTEGER start = Now();
+    const int calls = 200;
+    for (int i = 0; i < calls; ++i) {
+        const std::wstring& path = paths[static_cast<size_t>(i) * paths.size() / calls];
+        if (zone) {
+            FileNameExists(ZoneIdentifierName(path));
+        } else {
+            WIN32_FIND_DATAW data;
+            TFindHandle find(::FindFirstFileW(path.c_str(), &data));
+        }
+    }
+    return Seconds(start, Now()) * 1000.0 / calls;
+}
+
+// One run over 10,000 new files spread evenly over 'folders' folders.
+void Run(int folders) {
+    wchar_t temp[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring root =
+        std::wstring(temp) + L"tamsel_bench_" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(root.c_str(), nullptr);
+    std::vector<std::wstring> dirs;
+    for (int f = 0; f < folders; ++f) {
+        dirs.push_back(root + L"\\d" + std::to_wstring(f));
+        ::CreateDirectoryW(dirs.back().c_str(), nullptr);
+    }
+    std::vector<std::wstring> paths;
+    std::wstring handOver;
+    const FILETIME old = LocalTime(2020, 1, 2);
+    for (int i = 0; i < ItemCount; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"\\file%05d.txt", i);
+        paths.push_back(dirs[static_cast<size_t>(i % folders)] + name);
+        TFileHandle file(::CreateFileW(paths.back().c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
+            ::SetFileTime(file.Get(), &old, &old, &old);
+        handOver += paths.back() + L"\r\n";
+    }
+    std::printf("%d files in %d folder(s) of %d\n", ItemCount, folders, ItemCount / folders);
+    std::printf("  one directory search: %.3f ms, one zone identifier test: %.3f ms\n",
+                MsPerCall(paths, false), MsPerCall(paths, true));
+    {
+        // The same reads and writes as a hand-over, without a window.
+        LARGE_INTEGER start = Now();
+        for (const auto& path : paths) {
+            if (auto info = ReadFileInfo(path))
+                ApplySettingsToItem(path, *info, {});
+        }
+        std::printf("  the hand-over's file-system steps alone: %.3f s\n", Seconds(start, Now()));
+    }
+    std::fflush(stdout);
+    {
+        TMainForm form;
+        form.Create();
+        form.Show();
+        Application().RunUntil([] { return false; }, 500);
+
+        TSendJob job{handOver};
+        LARGE_INTEGER start = Now();
+        TUniqueHandleH thread(::CreateThread(nullptr, 0, &SendHandOver, &job, 0, nullptr));
+        Application().RunUntil(
+            [&] {
+                return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0 &&
+                       form.ResultView->Count() == ItemCount;
+            },
+            1800000);
+        ::UpdateWindow(form.Handle());
+        LARGE_INTEGER listed = Now();
+        std::printf("  hand over and list: %.3f s (%d rows, acknowledged: %s)\n",
+                    Seconds(start, listed), form.ResultView->Count(),
+                    job.Acknowledged ? "yes" : "no");
+        std::fflush(stdout);
+
+        SYSTEMTIME newDate{2030, 6, 0, 7, 0, 0, 0, 0};
+        form.ModifyDatePic->SetDateTime(newDate);
+        form.ModifyDatePic->SetChecked(true);
+        start = Now();
+        ::SendMessageW(::GetParent(form.ApplyButton->Handle()), WM_COMMAND,
+                       MAKEWPARAM(form.ApplyButton->Id(), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(form.ApplyButton->Handle()));
+        ::UpdateWindow(form.Handle());
+        LARGE_INTEGER applied = Now();
+        std::printf("  apply a date change to all: %.3f s (%d now dated 2030)\n",
+                    Seconds(start, applied), CountWithYear(paths, 2030));
+        std::fflush(stdout);
+
+        start = Now();
+        ::SendMessageW(::GetParent(form.CancelButton->Handle()), WM_COMMAND,
+                       MAKEWPARAM(form.CancelButton->Id(), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(form.CancelButton->Handle()));
+        LARGE_INTEGER restored = Now();
+        std::printf("  cancel, restoring all: %.3f s (%d back at 2020)\n", Seconds(start, restored),
+                    CountWithYear(paths, 2020));
+        std::fflush(stdout);
+    }
+    for (const auto& path : paths)
+        ::DeleteFileW(path.c_str());
+    for (const auto& dir : dirs)
+        ::RemoveDirectoryW(dir.c_str());
+    ::RemoveDirectoryW(root.c_str());
+}
+
+} // namespace
+
+// Arguments: folder counts to run (default: 100, then 1). Wine searches a folder by reading it
+// whole, so a single folder of 10,000 shows Wine's lookup cost on top of Tamsel's own.
+int wmain(int argc, wchar_t** argv) {
+    Application().Initialize();
+    TDdeServer server(L"TamselBench");
+    Application().SetDdeServer(&server);
+    std::vector<int> layouts;
+    for (int i = 1; i < argc; ++i)
+        layouts.push_back(std::max(1, _wtoi(argv[i])));
+    if (layouts.empty())
+        layouts = {100, 1};
+    for (int folders : layouts)
+        Run(folders);
+    Application().SetDdeServer(nullptr);
+    return 0;
+}

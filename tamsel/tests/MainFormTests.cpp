@@ -1,0 +1,467 @@
+// Tamsel's window in-process, on real files: what it lists, what Apply and Cancel do to the
+// items, drops, keys.
+#include "ItemFixture.h"
+#include "MainForm.h"
+
+#include "Application.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+SYSTEMTIME Fields(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms) {
+    return SYSTEMTIME{year, month, 0, day, hour, minute, second, ms};
+}
+
+const SYSTEMTIME PickDate = Fields(2030, 6, 7, 22, 23, 24, 250);
+const SYSTEMTIME PickTime = Fields(1999, 9, 9, 13, 14, 15, 0);
+
+void Skipped(const char* what) {
+    std::printf("[  SKIP  ] assertion on %s\n", what);
+}
+
+// A drop as the shell makes it: DROPFILES with wide names.
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
+    size_t chars = 1;
+    for (const auto& path : paths)
+        chars += path.size() + 1;
+    HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* names = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const auto& path : paths) {
+        wmemcpy(names, path.c_str(), path.size() + 1);
+        names += path.size() + 1;
+    }
+    ::GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+class TamselFormTest : public ::testing::Test {
+  protected:
+    void TearDown() override { FForm.reset(); }
+
+    TMainForm& Open(std::vector<std::wstring> paths = {}) {
+        FForm = std::make_unique<TMainForm>(std::move(paths));
+        FForm->Create();
+        return *FForm;
+    }
+    // A file (or folder) with the start times and attributes.
+    std::wstring MakeItem(const std::wstring& name, DWORD attributes = 0, bool zone = false,
+                          bool folder = false) {
+        std::wstring path = folder ? FDir.MakeDir(name) : FDir.WriteFile(name, "content");
+        if (zone)
+            WriteZoneIdentifier(path);
+        EXPECT_TRUE(SetItemTimes(path, StartTimes()));
+        if (attributes)
+            ::SetFileAttributesW(path.c_str(), attributes);
+        FFirst = ReadItemTimes(path);
+        return path;
+    }
+    // As the user does it: the control's click reaches its parent.
+    void Press(TControl& control) {
+        ::SendMessageW(::GetParent(control.Handle()), WM_COMMAND,
+                       MAKEWPARAM(control.Id(), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(control.Handle()));
+    }
+    void Tick(TCheckBox& box, bool ticked = true) {
+        ::SendMessageW(box.Handle(), BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+        Press(box);
+    }
+    void Space(TToggleSwitch& toggle) {
+        ::SendMessageW(toggle.Handle(), WM_KEYDOWN, VK_SPACE, 0);
+        ::SendMessageW(toggle.Handle(), WM_KEYUP, VK_SPACE, 0xC0000000);
+    }
+    void Pick(TDateTimePicker& picker, const SYSTEMTIME& value) {
+        picker.SetDateTime(value);
+        picker.SetChecked(true);
+    }
+    void Drop(const std::vector<std::wstring>& paths) {
+        ::SendMessageW(FForm->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+    }
+    int Rows() { return FForm->ResultView->Count(); }
+    std::wstring Cell(int row, int column) { return FForm->ResultView->ItemText(row, column); }
+    void ExpectUnchanged(const std::wstring& path) {
+        TItemTimes now = ReadItemTimes(path);
+        EXPECT_TRUE(SameTicks(now.LastWrite, FFirst.LastWrite));
+        EXPECT_TRUE(SameTicks(now.LastAccess, FFirst.LastAccess));
+        if (Can.SetsCreationTime) {
+            EXPECT_TRUE(SameTicks(now.Creation, FFirst.Creation));
+        }
+    }
+
+    const TPlatformAbilities& Can = TPlatformAbilities::Get();
+    TTempDir FDir;
+    TItemTimes FFirst;
+    std::unique_ptr<TMainForm> FForm;
+};
+
+TDateTime LocalValue(const SYSTEMTIME& fields) {
+    return SystemTimeToDateTime(fields);
+}
+
+} // namespace
+
+TEST_F(TamselFormTest, ListsWhatItReadsAndWritesNothingAtStart) {
+    std::wstring plain = MakeItem(L"plain.txt");
+    TItemTimes plainFirst = FFirst;
+    std::wstring marked = MakeItem(L"marked.txt", 0x27, true);
+    TItemTimes markedFirst = FFirst;
+    std::wstring midnight = FDir.WriteFile(L"midnight.txt", "x");
+    TItemTimes times = StartTimes();
+    times.LastWrite = LocalFileTime(2024, 3, 5, 0, 0, 0, 0);
+    ASSERT_TRUE(SetItemTimes(midnight, times));
+    std::wstring folder = MakeItem(L"フォルダ", 0, false, true);
+    TItemTimes folderFirst = FFirst;
+
+    TMainForm& form = Open({plain, marked, midnight, folder, FDir / L"missing.txt", L"C:\\"});
+    ASSERT_EQ(Rows(), 4);
+    EXPECT_EQ(Cell(0, 0), plain);
+    EXPECT_EQ(Cell(1, 0), marked);
+    EXPECT_EQ(Cell(3, 0), folder);
+    EXPECT_EQ(form.FindRow(FDir / L"missing.txt"), nullptr);
+
+    EXPECT_EQ(Cell(1, 4), L"RHSAZ");
+    if (Can.ClearsFileArchive)
+        EXPECT_EQ(Cell(0, 4), L"");
+    else
+        Skipped("an empty attribute cell: this platform keeps ARCHIVE on every file");
+    EXPECT_EQ(Cell(3, 4), L"");
+
+    EXPECT_EQ(Cell(0, 2), DateTimeText(LocalValue(Fields(2021, 2, 3, 4, 5, 6, 789))));
+    EXPECT_EQ(Cell(0, 3), DateTimeText(LocalValue(Fields(2022, 3, 4, 5, 6, 7, 890))));
+    EXPECT_NE(Cell(0, 2).find(L' '), std::wstring::npos);
+    // Midnight shows the date alone.
+    EXPECT_EQ(Cell(2, 2), DateTimeText(LocalValue(Fields(2024, 3, 5, 0, 0, 0, 0))));
+    EXPECT_EQ(Cell(2, 2).find(L' '), std::wstring::npos);
+    EXPECT_NE(Cell(2, 2).find(L"2024"), std::wstring::npos);
+
+    // Each item was opened for writing, and nothing changed.
+    FFirst = plainFirst;
+    ExpectUnchanged(plain);
+    FFirst = markedFirst;
+    ExpectUnchanged(marked);
+    FFirst = folderFirst;
+    ExpectUnchanged(folder);
+    EXPECT_EQ(ItemAttributes(marked) & 0x27, 0x27u);
+    EXPECT_TRUE(FileNameExists(ZoneIdentifierName(marked)));
+
+    // Sorting by a time column orders by the text shown.
+    form.ResultView->SortByIndex(2, false);
+    for (int row = 1; row < Rows(); ++row)
+        EXPECT_LE(CompareListTexts(Cell(row - 1, 2), Cell(row, 2)), 0);
+}
+
+TEST_F(TamselFormTest, AtStartThePickersHoldNowAndNothingIsTicked) {
+    SYSTEMTIME before;
+    ::GetLocalTime(&before);
+    TMainForm& form = Open();
+    EXPECT_EQ(form.PropertyPage->ActivePageIndex(), 0);
+    EXPECT_EQ(form.PropertyPage->TabCaption(0), L"日時");
+    EXPECT_EQ(form.PropertyPage->TabCaption(1), L"属性");
+    SYSTEMTIME shown = form.CreationDatePic->DateTime();
+    EXPECT_EQ(shown.wYear, before.wYear);
+    EXPECT_EQ(shown.wMonth, before.wMonth);
+    for (TDateTimePicker* picker :
+         {form.CreationDatePic.get(), form.CreationTimePic.get(), form.ModifyDatePic.get(),
+          form.ModifyTimePic.get(), form.AccessDatePic.get(), form.AccessTimePic.get()}) {
+        EXPECT_FALSE(picker->Checked());
+        EXPECT_EQ(LocalValue(picker->DateTime()), LocalValue(shown));
+    }
+    for (TCheckBox* box : {form.ReadonlyChk.get(), form.HiddenChk.get(), form.SystemChk.get(),
+                           form.ArchiveChk.get(), form.ZoneChk.get()})
+        EXPECT_FALSE(box->Checked());
+    for (TToggleSwitch* toggle : {form.ReadonlyTgl.get(), form.HiddenTgl.get(),
+                                  form.SystemTgl.get(), form.ArchiveTgl.get()}) {
+        EXPECT_FALSE(toggle->IsOn());
+        EXPECT_FALSE(toggle->Enabled());
+        EXPECT_EQ(toggle->Text(), L"オフ");
+    }
+    EXPECT_EQ(form.Text(), L"Tamsel");
+    EXPECT_TRUE(::GetWindowLongW(form.Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    wchar_t className[32] = L"";
+    ::GetClassNameW(form.Handle(), className, 32);
+    EXPECT_STREQ(className, L"TMainForm");
+}
+
+TEST_F(TamselFormTest, AttributeBoxEnablesItsSwitchWithoutMovingIt) {
+    TMainForm& form = Open();
+    EXPECT_EQ(form.FindComponent(L"HiddenTgl"), form.HiddenTgl.get());
+    Tick(*form.HiddenChk);
+    EXPECT_TRUE(form.HiddenTgl->Enabled());
+    EXPECT_FALSE(form.HiddenTgl->IsOn());
+    EXPECT_FALSE(form.ReadonlyTgl->Enabled());
+    Space(*form.HiddenTgl);
+    EXPECT_TRUE(form.HiddenTgl->IsOn());
+    EXPECT_EQ(form.HiddenTgl->Text(), L"オン");
+    Tick(*form.HiddenChk, false);
+    EXPECT_FALSE(form.HiddenTgl->Enabled());
+    EXPECT_TRUE(form.HiddenTgl->IsOn());
+    // A disabled switch does not move.
+    Space(*form.HiddenTgl);
+    EXPECT_TRUE(form.HiddenTgl->IsOn());
+    Tick(*form.ZoneChk);
+    EXPECT_FALSE(form.HiddenTgl->Enabled());
+}
+
+TEST_F(TamselFormTest, ApplyWithEachCombinationOfControls) {
+    enum TStep { CreationDate, ModifyTime, AccessBoth, ReadonlyOn, HiddenOff, BoxUnticked };
+    const struct {
+        const char* Name;
+        std::vector<TStep> Steps;
+        DWORD Attributes;
+        std::optional<TLocal> Creation, Modify, Access;
+        DWORD Expected;
+    } cases[] = {
+        {"creation date only",
+         {CreationDate},
+         0x20,
+         TLocal{2030, 6, 7, 3, 4, 5, 678},
+         {},
+         {},
+         0x20},
+        {"modification time only",
+         {ModifyTime},
+         0x20,
+         {},
+         TLocal{2021, 2, 3, 13, 14, 15, 0},
+         {},
+         0x20},
+        {"access date and time",
+         {AccessBoth},
+         0x20,
+         {},
+         {},
+         TLocal{2030, 6, 7, 13, 14, 15, 0},
+         0x20},
+        {"read-only on, hidden off", {ReadonlyOn, HiddenOff}, 0x22, {}, {}, {}, 0x21},
+        {"box unticked, switch on", {BoxUnticked}, 0x20, {}, {}, {}, 0x20},
+        {"time and read-only together",
+         {ModifyTime, ReadonlyOn},
+         0x20,
+         {},
+         TLocal{2021, 2, 3, 13, 14, 15, 0},
+         {},
+         0x21},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::wstring path = MakeItem(L"case" + std::to_wstring(number++) + L".txt", c.Attributes);
+        TMainForm& form = Open({path});
+        for (TStep step : c.Steps) {
+            switch (step) {
+            case CreationDate:
+                Pick(*form.CreationDatePic, PickDate);
+                break;
+            case ModifyTime:
+                Pick(*form.ModifyTimePic, PickTime);
+                break;
+            case AccessBoth:
+                Pick(*form.AccessDatePic, PickDate);
+                Pick(*form.AccessTimePic, PickTime);
+                break;
+            case ReadonlyOn:
+                Tick(*form.ReadonlyChk);
+                Space(*form.ReadonlyTgl);
+                break;
+            case HiddenOff:
+                Tick(*form.HiddenChk); // its switch stays off
+                break;
+            case BoxUnticked:
+                Tick(*form.SystemChk);
+                Space(*form.SystemTgl);
+                Tick(*form.SystemChk, false);
+                break;
+            }
+        }
+        Press(*form.ApplyButton);
+        TItemTimes now = ReadItemTimes(path);
+        auto check = [&](const FILETIME& actual, const FILETIME& first,
+                         const std::optional<TLocal>& expected) {
+            if (expected)
+                EXPECT_TRUE(HasLocalTime(actual, *expected));
+            else
+                EXPECT_TRUE(SameTicks(actual, first));
+        };
+        check(now.LastWrite, FFirst.LastWrite, c.Modify);
+        check(now.LastAccess, FFirst.LastAccess, c.Access);
+        if (Can.SetsCreationTime)
+            check(now.Creation, FFirst.Creation, c.Creation);
+        else
+            Skipped("the creation time: this platform cannot set it");
+        EXPECT_EQ(ItemAttributes(path) & 0x7, c.Expected & 0x7);
+        // The row shows the item as it is now.
+        EXPECT_EQ(Cell(0, 2), DateTimeText(FileTimeToLocalDateTime(now.LastWrite)));
+        EXPECT_EQ(Cell(0, 4), AttributeLetters(static_cast<WORD>(ItemAttributes(path)), false));
+        FForm.reset();
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST_F(TamselFormTest, SecondApplyAfterUntickingPutsTheFirstReadValuesBack) {
+    std::wstring path = MakeItem(L"twice.txt", FILE_ATTRIBUTE_ARCHIVE);
+    TMainForm& form = Open({path});
+    Pick(*form.ModifyDatePic, PickDate);
+    Tick(*form.ReadonlyChk);
+    Space(*form.ReadonlyTgl);
+    Press(*form.ApplyButton);
+    EXPECT_TRUE(HasLocalTime(ReadItemTimes(path).LastWrite, {2030, 6, 7, 4, 5, 6, 789}));
+    EXPECT_TRUE(ItemAttributes(path) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(Cell(0, 4).substr(0, 1), L"R");
+
+    // Selecting the row shows the first-read values, not what is on disk now.
+    form.ResultView->SetSelected(0);
+    EXPECT_EQ(LocalValue(form.ModifyDatePic->DateTime()),
+              LocalValue(Fields(2021, 2, 3, 4, 5, 6, 789)));
+    EXPECT_EQ(LocalValue(form.ModifyTimePic->DateTime()),
+              LocalValue(Fields(2021, 2, 3, 4, 5, 6, 789)));
+    EXPECT_TRUE(form.ModifyDatePic->Checked()); // filling never ticks or clears
+    EXPECT_FALSE(form.CreationDatePic->Checked());
+    EXPECT_FALSE(form.ReadonlyTgl->IsOn());
+    EXPECT_TRUE(form.ReadonlyChk->Checked());
+
+    form.ModifyDatePic->SetChecked(false);
+    Tick(*form.ReadonlyChk, false);
+    Press(*form.ApplyButton);
+    ExpectUnchanged(path); // to the 100 ns
+    EXPECT_FALSE(ItemAttributes(path) & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST_F(TamselFormTest, CancelAfterSeveralAppliesRestoresButTheZoneMarkStaysDeleted) {
+    std::wstring file =
+        MakeItem(L"restore.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, true);
+    TItemTimes fileFirst = FFirst;
+    std::wstring folder = MakeItem(L"folder", 0, false, true);
+    TItemTimes folderFirst = FFirst;
+    TMainForm& form = Open({file, folder});
+    ASSERT_EQ(Rows(), 2);
+    Tick(*form.ZoneChk);
+    Tick(*form.ReadonlyChk); // off
+    Pick(*form.ModifyDatePic, PickDate);
+    Press(*form.ApplyButton);
+    EXPECT_FALSE(FileNameExists(ZoneIdentifierName(file)));
+    EXPECT_EQ(Cell(0, 4).find(L'Z'), std::wstring::npos);
+    EXPECT_FALSE(ItemAttributes(file) & FILE_ATTRIBUTE_READONLY);
+
+    Pick(*form.AccessTimePic, PickTime);
+    Tick(*form.HiddenChk);
+    Space(*form.HiddenTgl);
+    Press(*form.ApplyButton);
+    EXPECT_TRUE(ItemAttributes(file) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(ItemAttributes(folder) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(HasLocalTime(ReadItemTimes(folder).LastWrite, {2030, 6, 7, 4, 5, 6, 789}));
+
+    Press(*form.CancelButton);
+    EXPECT_TRUE(form.Closed());
+    EXPECT_EQ(ItemAttributes(file) & 0x7, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(ItemAttributes(folder) & 0x7, 0u);
+    EXPECT_TRUE(ItemAttributes(folder) & FILE_ATTRIBUTE_DIRECTORY);
+    FFirst = fileFirst;
+    ExpectUnchanged(file);
+    FFirst = folderFirst;
+    ExpectUnchanged(folder);
+    EXPECT_FALSE(FileNameExists(ZoneIdentifierName(file)));
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(TamselFormTest, SamePathTwiceOrInOtherCaseGivesOneRow) {
+    std::wstring path = MakeItem(L"Twice.txt");
+    std::wstring upper = FDir.Path() + L"\\TWICE.TXT";
+    TMainForm& form = Open();
+    Pick(*form.ModifyDatePic, PickDate);
+    Drop({path, upper, path});
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Cell(0, 0), path);
+    EXPECT_EQ(form.FindRow(upper), form.RowAt(0));
+    EXPECT_TRUE(HasLocalTime(ReadItemTimes(path).LastWrite, {2030, 6, 7, 4, 5, 6, 789}));
+}
+
+TEST_F(TamselFormTest, DropReplacesTheListAndAppliesAtOnce) {
+    std::wstring first = MakeItem(L"first.txt");
+    std::wstring second = MakeItem(L"second.txt");
+    // A name longer than 260 characters is taken whole.
+    std::wstring longFolder = L"\\\\?\\" + FDir.Path();
+    std::vector<std::wstring> created;
+    for (int level = 0; level < 3; ++level) {
+        longFolder += L"\\" + std::wstring(90, static_cast<wchar_t>(L'a' + level));
+        ASSERT_TRUE(::CreateDirectoryW(longFolder.c_str(), nullptr));
+        created.push_back(longFolder);
+    }
+    std::wstring longFile = longFolder + L"\\長い名前.txt";
+    {
+        TFileHandle file(
+            ::CreateFileW(longFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(file);
+    }
+    ASSERT_GT(longFile.size(), 300u);
+
+    TMainForm& form = Open({first});
+    ASSERT_EQ(Rows(), 1);
+    Tick(*form.HiddenChk);
+    Space(*form.HiddenTgl);
+    Drop({second, FDir / L"missing.txt", longFile});
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(0, 0), second);
+    EXPECT_EQ(Cell(1, 0), longFile);
+    EXPECT_EQ(form.FindRow(first), nullptr);
+    EXPECT_TRUE(ItemAttributes(second) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(ItemAttributes(longFile) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(ItemAttributes(first) & FILE_ATTRIBUTE_HIDDEN);
+
+    FForm.reset();
+    ::SetFileAttributesW(longFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(longFile.c_str());
+    for (auto folder = created.rbegin(); folder != created.rend(); ++folder)
+        ::RemoveDirectoryW(folder->c_str());
+}
+
+TEST_F(TamselFormTest, EnterAppliesAndClosesEscapeRestoresAndCloses) {
+    std::wstring path = MakeItem(L"keys.txt");
+    TMainForm& form = Open({path});
+    Tick(*form.HiddenChk);
+    Space(*form.HiddenTgl);
+    ::PostMessageW(form.ResultView->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    Application().ProcessMessages();
+    EXPECT_TRUE(form.Closed());
+    EXPECT_TRUE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
+
+    FFirst = ReadItemTimes(path);
+    TMainForm& second = Open({path});
+    Tick(*second.HiddenChk); // off
+    Pick(*second.ModifyDatePic, PickDate);
+    Press(*second.ApplyButton);
+    EXPECT_FALSE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
+    ::PostMessageW(second.ResultView->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Application().ProcessMessages();
+    EXPECT_TRUE(second.Closed());
+    EXPECT_TRUE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
+    ExpectUnchanged(path);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(TamselFormTest, ScreenshotOfBothTabs) {
+    std::wstring path = MakeItem(L"見本.txt", FILE_ATTRIBUTE_ARCHIVE, true);
+    MakeItem(L"フォルダ", FILE_ATTRIBUTE_HIDDEN, false, true);
+    TMainForm& form = Open({path, FDir / L"フォルダ"});
+    form.Show();
+    Pick(*form.ModifyDatePic, PickDate);
+    PumpFor(300);
+    std::wstring folder = TestOutputDir() + L"\\";
+    EXPECT_TRUE(SaveScreenshot(form.Handle(), folder + L"tamsel-datetime.bmp"));
+    form.PropertyPage->SetActivePageIndex(1);
+    Tick(*form.ReadonlyChk);
+    Space(*form.ReadonlyTgl);
+    Tick(*form.ZoneChk);
+    PumpFor(300);
+    EXPECT_TRUE(SaveScreenshot(form.Handle(), folder + L"tamsel-attributes.bmp"));
+    EXPECT_TRUE(::IsWindowVisible(form.AttributeTab->Handle()));
+    EXPECT_FALSE(::IsWindowVisible(form.DateTimeTab->Handle()));
+    EXPECT_EQ(form.ReadonlyTgl->Text(), L"オン");
+}

@@ -1,0 +1,88 @@
+// The common-controls list view as a control object: columns, rows that carry a data value,
+// texts given or asked for when shown, selection, deletion and column-click events, and
+// sorting through the control's own sort message.
+#pragma once
+
+#include "Window.h"
+
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TListView : public TControl {
+  public:
+    // How the list orders its rows by itself; anything but stNone means that order is the
+    // list's, and column clicks do not reorder. (This class never reorders on its own.)
+    enum TSortType { stNone, stData, stText, stBoth };
+    struct TColumn {
+        std::wstring Caption;
+        int Width = 50;
+    };
+    using TCompareEvent =
+        std::function<int(TListView& sender, LPARAM first, LPARAM second, int data)>;
+    struct TArgs {
+        int Left = 0, Top = 0, Width = 250, Height = 150;
+        DWORD Style = LVS_REPORT; // LVS_* besides WS_CHILD, WS_VISIBLE, WS_TABSTOP
+        DWORD ListExStyle = 0;    // LVS_EX_*
+        std::vector<TColumn> Columns;
+        TSortType SortType = stNone;
+        TCompareEvent OnCompare;
+        std::function<void(TListView& sender, int column)> OnColumnClick;
+        // The focused-and-selected row changed: the row, or -1 when none is selected.
+        std::function<void(TListView& sender, int item, bool selected)> OnSelectItem;
+        // A row goes (one call per row, also when the list is cleared).
+        std::function<void(TListView& sender, LPARAM data)> OnDeletion;
+        // The text of a sub-item added without one (column 1 and up).
+        std::function<std::wstring(TListView& sender, LPARAM data, int column)> OnGetSubItemText;
+    };
+
+    TListView(TWindow& parent, TArgs args);
+
+    int ColumnCount() const;
+    int Count() const;
+    HWND Header() const { return ListView_GetHeader(Handle()); }
+    // Appends a row; its sub-items are asked of OnGetSubItemText until they are set.
+    int AddItem(const std::wstring& caption, LPARAM data);
+    void SetSubItemText(int item, int column, const std::wstring& text);
+    // Column 0 is the caption.
+    std::wstring ItemText(int item, int column) const;
+    LPARAM ItemData(int item) const;
+    int Selected() const;
+    void SetSelected(int item);
+    void Clear();
+    // Repaints the rows whose texts are asked for (during an update, its end does).
+    void RefreshTexts() {
+        if (!FUpdateCount)
+            ::InvalidateRect(Handle(), nullptr, FALSE);
+    }
+
+    // Nested; the list repaints when the last update ends.
+    void BeginUpdate();
+    void EndUpdate();
+
+    TSortType SortType() const { return FSortType; }
+    void SetSortType(TSortType type) { FSortType = type; }
+    bool HasCompareHandler() const { return static_cast<bool>(FOnCompare); }
+
+  protected:
+    bool HandleNotify(NMHDR* header, LRESULT& result) override;
+    // LVN_COLUMNCLICK; fires OnColumnClick.
+    virtual void ColumnClick(int column);
+
+    // Sorts with OnCompare, which gets 'data' for every pair.
+    void SortWithCompareHandler(int data);
+    // Sorts by a comparison of rows as they were numbered before the sort.
+    void SortByRowNumbers(const std::function<int(int first, int second)>& compare);
+
+  private:
+    TCompareEvent FOnCompare;
+    std::function<void(TListView&, int)> FOnColumnClick;
+    std::function<void(TListView&, int, bool)> FOnSelectItem;
+    std::function<void(TListView&, LPARAM)> FOnDeletion;
+    std::function<std::wstring(TListView&, LPARAM, int)> FOnGetSubItemText;
+    TSortType FSortType;
+    int FUpdateCount = 0;
+    std::wstring FDisplayText; // keeps the text given to LVN_GETDISPINFOW alive
+};
