@@ -1,5 +1,8 @@
 # Helpers shared by every folder's CMakeLists.
 
+# The lock of tests that use the desktop's shared resources (see vesmo_test's LOCKS).
+set(VESMO_DESKTOP_LOCK vesmo_desktop)
+
 # vesmo_tool(<Name> LIB <static lib> SOURCES <main and .rc>)
 # A deliverable program: a thin main over the tool's static library, placed in dist/.
 function(vesmo_tool name)
@@ -26,7 +29,7 @@ function(vesmo_test name)
     if(ARG_LOCKS)
         # Test discovery passes one value per property, so the named resources share one
         # lock: cases that touch any of them run one at a time.
-        list(APPEND props RESOURCE_LOCK vesmo_desktop)
+        list(APPEND props RESOURCE_LOCK ${VESMO_DESKTOP_LOCK})
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ${props})

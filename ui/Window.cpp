@@ -83,7 +83,11 @@ void TWindow::CreateSubclassed(const wchar_t* className, const TCreateParams& pa
 
 void TWindow::Attach(HWND window) {
     FHandle = window;
+    // The property lets a parent find any of our children; our own classes also keep `this`
+    // in the user data, which their window procedure reads on every message without a lookup.
     ::SetPropW(window, KObjectProp, this);
+    if (!FSubclassed)
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 void TWindow::Detach() {
@@ -92,6 +96,8 @@ void TWindow::Detach() {
     ::RemovePropW(FHandle, KObjectProp);
     if (FSubclassed)
         ::RemoveWindowSubclass(FHandle, &SubclassProc, 0);
+    else
+        ::SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
     FHandle = nullptr;
 }
 
@@ -138,7 +144,7 @@ LRESULT TWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK TWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TWindow* self = FromHandle(window);
+    auto* self = reinterpret_cast<TWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self && message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         self = static_cast<TWindow*>(create->lpCreateParams);
