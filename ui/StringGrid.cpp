@@ -379,6 +379,10 @@ TStringGrid::TStringGrid()
 TStringGrid::~TStringGrid() {
     // The editor goes first, while the grid window it lives in still exists.
     FEditor.reset();
+    if (FMeasureDC) {
+        ::SelectObject(FMeasureDC, FMeasureOldFont);
+        ::DeleteDC(FMeasureDC);
+    }
 }
 
 void TStringGrid::Create(HWND parent, const RECT& bounds) {
@@ -988,10 +992,14 @@ void TStringGrid::SetFont(HFONT font) {
 HDC TStringGrid::Canvas() const {
     if (FPaintDC)
         return FPaintDC;
-    // Outside painting: a context for measuring, with the grid's font.
-    static HDC screen = [] { return ::CreateCompatibleDC(nullptr); }();
-    ::SelectObject(screen, FFont);
-    return screen;
+    // Outside painting: a context of our own for measuring, with the grid's font.
+    if (!FMeasureDC) {
+        FMeasureDC = ::CreateCompatibleDC(nullptr);
+        FMeasureOldFont = ::SelectObject(FMeasureDC, FFont);
+    } else {
+        ::SelectObject(FMeasureDC, FFont);
+    }
+    return FMeasureDC;
 }
 
 SIZE TStringGrid::TextExtent(const std::wstring& text) const {

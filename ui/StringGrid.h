@@ -305,6 +305,8 @@ class TStringGrid : public TControl {
 
     // Painting: a bitmap kept between paints so a repaint allocates nothing.
     HDC FPaintDC = nullptr;
+    mutable HDC FMeasureDC = nullptr; // for Canvas() outside painting
+    mutable HGDIOBJ FMeasureOldFont = nullptr;
     TGdiObject FBuffer;
     SIZE FBufferSize{};
 
