@@ -51,7 +51,9 @@ TTempDir::TTempDir() {
     ::CreateDirectoryW(FPath.c_str(), nullptr);
 }
 
-TTempDir::~TTempDir() { RemoveTree(FPath); }
+TTempDir::~TTempDir() {
+    RemoveTree(FPath);
+}
 
 std::wstring TTempDir::MakeDir(const std::wstring& name) const {
     std::wstring path = *this / name;
@@ -71,8 +73,7 @@ std::wstring TTempDir::WriteFile(const std::wstring& name, const std::string& by
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (file && !bytes.empty())
-        ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                    nullptr);
+        ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     return path;
 }
 
@@ -146,7 +147,9 @@ TMessageBoxWatcher::TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs)
     FThread.Reset(::CreateThread(nullptr, 0, &Run, this, 0, nullptr));
 }
 
-TMessageBoxWatcher::~TMessageBoxWatcher() { Wait(); }
+TMessageBoxWatcher::~TMessageBoxWatcher() {
+    Wait();
+}
 
 bool TMessageBoxWatcher::Wait() {
     if (FThread) {
@@ -264,6 +267,42 @@ std::wstring TestOutputDir() {
     return folder;
 }
 
+TClientImage::TClientImage(HWND window) {
+    RECT rect;
+    ::GetClientRect(window, &rect);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = rect.right;
+    info.bmiHeader.biHeight = -rect.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    FBitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    FDC = ::CreateCompatibleDC(nullptr);
+    FOld = ::SelectObject(FDC, FBitmap.Get());
+    ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(FDC), PRF_CLIENT);
+}
+
+TClientImage::~TClientImage() {
+    ::SelectObject(FDC, FOld);
+    ::DeleteDC(FDC);
+}
+
+std::pair<int, int> TClientImage::InkColumns(const RECT& rect) const {
+    int first = -1, last = -1;
+    for (int x = rect.left; x < rect.right; ++x)
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            COLORREF c = Pixel(x, y);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
 bool SaveScreenshot(HWND window, const std::wstring& bmpPath) {
     RECT rect;
     if (window)
@@ -276,7 +315,12 @@ bool SaveScreenshot(HWND window, const std::wstring& bmpPath) {
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     TGdiObject bitmap(::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     HGDIOBJ old = ::SelectObject(memory, bitmap.Get());
@@ -293,13 +337,12 @@ bool SaveScreenshot(HWND window, const std::wstring& bmpPath) {
     header.bfType = 0x4D42;
     header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
     header.bfSize = header.bfOffBits + imageSize;
-    TFileHandle file(::CreateFileW(bmpPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                   nullptr));
+    TFileHandle file(
+        ::CreateFileW(bmpPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file)
         return false;
     DWORD written = 0;
     return ::WriteFile(file.Get(), &header, sizeof(header), &written, nullptr) &&
-           ::WriteFile(file.Get(), &info.bmiHeader, sizeof(BITMAPINFOHEADER), &written,
-                       nullptr) &&
+           ::WriteFile(file.Get(), &info.bmiHeader, sizeof(BITMAPINFOHEADER), &written, nullptr) &&
            ::WriteFile(file.Get(), bits, imageSize, &written, nullptr);
 }

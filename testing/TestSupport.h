@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A folder under %TEMP% removed with everything in it when the object goes.
@@ -87,5 +88,24 @@ TUniqueHandleH StartProcess(const std::wstring& commandLine,
 std::wstring TestProgramFolder();
 // The folder where tests leave files for a person (screenshots); created when missing.
 std::wstring TestOutputDir();
+// A window's client area as it paints it (through WM_PRINTCLIENT), for reading pixels; works
+// for hidden windows too.
+class TClientImage {
+  public:
+    explicit TClientImage(HWND window);
+    ~TClientImage();
+    TClientImage(const TClientImage&) = delete;
+    TClientImage& operator=(const TClientImage&) = delete;
+    COLORREF Pixel(int x, int y) const { return ::GetPixel(FDC, x, y); }
+    // The leftmost and rightmost columns inside 'rect' holding a pixel dark enough to be
+    // text; {-1, -1} when there is none.
+    std::pair<int, int> InkColumns(const RECT& rect) const;
+
+  private:
+    TGdiObject FBitmap;
+    HDC FDC = nullptr;
+    HGDIOBJ FOld = nullptr;
+};
+
 // Saves the window (or the whole screen for nullptr) as a 24-bit BMP file.
 bool SaveScreenshot(HWND window, const std::wstring& bmpPath);

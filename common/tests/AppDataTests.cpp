@@ -116,11 +116,15 @@ TEST_F(IniFileTest, IntegerAndBoolReading) {
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"1", 1}, {"0", 0}, {"0x1", 1}, {"0X1f", 31}, {"-5", -5}, {"true", 7},
-                 {"12abc", 7}, {"0x", 7}, {"", 7}};
+    } cases[] = {{"1", 1},    {"0", 0},     {"0x1", 1}, {"0X1f", 31}, {"-5", -5},
+                 {"true", 7}, {"12abc", 7}, {"0x", 7},  {"", 7}};
     std::string content = "[T]\r\n";
     for (size_t i = 0; i < std::size(cases); ++i)
-        content += "k" + std::to_string(i) + "=" + cases[i].text + "\r\n";
+        content.append("k")
+            .append(std::to_string(i))
+            .append("=")
+            .append(cases[i].text)
+            .append("\r\n");
     FDir.WriteFile(L"Settings.ini", content);
     TAppIniFile ini(FName);
     for (size_t i = 0; i < std::size(cases); ++i) {

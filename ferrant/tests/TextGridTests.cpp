@@ -28,52 +28,6 @@ class THostWindow : public TWindow {
     }
 };
 
-// The client area as the window paints it.
-class TClientImage {
-  public:
-    explicit TClientImage(HWND window) {
-        RECT rect;
-        ::GetClientRect(window, &rect);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = rect.right;
-        info.bmiHeader.biHeight = -rect.bottom;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        FBitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        FDC = ::CreateCompatibleDC(nullptr);
-        FOld = ::SelectObject(FDC, FBitmap.Get());
-        ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(FDC), PRF_CLIENT);
-    }
-    ~TClientImage() {
-        ::SelectObject(FDC, FOld);
-        ::DeleteDC(FDC);
-    }
-    COLORREF Pixel(int x, int y) const { return ::GetPixel(FDC, x, y); }
-    // The leftmost and rightmost columns inside 'rect' with a pixel darker than the text
-    // threshold; {-1, -1} when there is none.
-    std::pair<int, int> InkColumns(const RECT& rect) const {
-        int first = -1, last = -1;
-        for (int x = rect.left; x < rect.right; ++x)
-            for (int y = rect.top; y < rect.bottom; ++y) {
-                COLORREF c = Pixel(x, y);
-                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 100) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-            }
-        return {first, last};
-    }
-
-  private:
-    TGdiObject FBitmap;
-    HDC FDC = nullptr;
-    HGDIOBJ FOld = nullptr;
-};
-
 // Exposes the tilt operations, whose results the message does not carry.
 class TTestGrid : public TTextGrid {
   public:

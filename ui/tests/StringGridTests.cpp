@@ -30,36 +30,6 @@ class THostWindow : public TWindow {
     }
 };
 
-// The client area as the window paints it, for reading pixels.
-class TClientImage {
-  public:
-    explicit TClientImage(HWND window) {
-        ::GetClientRect(window, &FRect);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = FRect.right;
-        info.bmiHeader.biHeight = -FRect.bottom;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        FBitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        FDC = ::CreateCompatibleDC(nullptr);
-        FOld = ::SelectObject(FDC, FBitmap.Get());
-        ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(FDC), PRF_CLIENT);
-    }
-    ~TClientImage() {
-        ::SelectObject(FDC, FOld);
-        ::DeleteDC(FDC);
-    }
-    COLORREF Pixel(int x, int y) const { return ::GetPixel(FDC, x, y); }
-
-  private:
-    RECT FRect{};
-    TGdiObject FBitmap;
-    HDC FDC = nullptr;
-    HGDIOBJ FOld = nullptr;
-};
-
 POINT CellCenter(const TStringGrid& grid, int col, int row) {
     RECT r = grid.CellRect(col, row);
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
