@@ -50,10 +50,11 @@ std::wstring SpecialFolderFileName(int csidl, const std::wstring& relativeName) 
         slash == std::wstring::npos ? relativeName : relativeName.substr(slash + 1);
 
     wchar_t special[MAX_PATH + 1] = L"";
-    // An unknown folder leaves the path empty, which yields a relative name: still a usable
-    // file name, and writes to it fail with the ini class's message.
+    // Without the special folder no folders are made anywhere else: the relative name comes
+    // back as it is, the profile functions look for it in the Windows folder, reads give
+    // their defaults and a write fails with the ini class's message.
     if (!::SHGetSpecialFolderPathW(nullptr, special, csidl, FALSE))
-        special[0] = L'\0';
+        return relativeName;
 
     std::wstring folder = std::wstring(special) + L"\\" + folderPart;
     ForceFolders(folder);

@@ -145,3 +145,12 @@ TEST_F(IniFileTest, FailedWriteRaisesTheFileMessage) {
         EXPECT_EQ(name + L" に書き込めません", e.Message());
     }
 }
+
+TEST(SpecialFolderFileName, UnknownFolderGivesTheRelativeNameAndMakesNoFolder) {
+    // 0x7F is no special folder.
+    EXPECT_EQ(L"VesmoNowhere\\x.ini", SpecialFolderFileName(0x7F, L"VesmoNowhere\\x.ini"));
+    wchar_t current[MAX_PATH + 1];
+    ::GetCurrentDirectoryW(MAX_PATH + 1, current);
+    EXPECT_FALSE(FileExists(std::wstring(current) + L"\\VesmoNowhere"));
+    EXPECT_FALSE(FileExists(L"\\VesmoNowhere")) << "nothing at the drive root";
+}
