@@ -231,7 +231,9 @@ int RunProcess(const std::wstring& commandLine, const std::vector<std::wstring>&
     TUniqueHandleH process = StartProcess(commandLine, environment);
     if (!process)
         return -1;
-    if (::WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) {
+    // A child's DDE broadcast may send to our windows: keep answering while waiting.
+    if (!PumpUntil([&] { return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; },
+                   timeoutMs)) {
         ::TerminateProcess(process.Get(), 1);
         return -1;
     }

@@ -189,9 +189,10 @@ bool WaitForReceived(const std::wstring& folder, const std::wstring& name, TRece
     received.Format = format;
     received.Item = item;
     // The tool ends right after; its folder can go only then.
+    // Its DDE clean-up may send to our windows: keep answering while waiting.
     TUniqueHandleH process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (process)
-        ::WaitForSingleObject(process.Get(), 10000);
+        PumpUntil([&] { return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; }, 10000);
     return true;
 }
 
