@@ -73,9 +73,9 @@ class TMessageBoxWatcher {
     TUniqueHandleH FThread;
 };
 
-// Starts a program and waits for it, answering messages meanwhile; gives its exit code, or -1 when it did not start or
-// timed out (it is then terminated). 'environment' lines NAME=VALUE are added to ours.
-// They do not change the child's code page under Wine, which follows the Unix locale Wine
+// Starts a program and waits for it, answering messages meanwhile; gives its exit code, or -1 when
+// it did not start or timed out (it is then terminated). 'environment' lines NAME=VALUE are added
+// to ours. They do not change the child's code page under Wine, which follows the Unix locale Wine
 // was started with: a test needing another code page is a separate program that ctest runs
 // with VESMO_LANG (see the wrapper), and it checks GetACP() first.
 int RunProcess(const std::wstring& commandLine, const std::vector<std::wstring>& environment = {},
