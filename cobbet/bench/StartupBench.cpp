@@ -2,6 +2,7 @@
 // from CreateProcess to (a) WaitForInputIdle's return and (b) its first top-level window
 // being visible and answering a message. Prints the median and range of each, in ms.
 //   StartupBench.exe [-n runs] program.exe [program.exe ...]
+#include "BenchClock.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -10,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 struct TFind {
     DWORD Pid;
@@ -54,18 +44,18 @@ TRun MeasureOnce(const std::wstring& program) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    double start = Now();
+    double start = MillisecondsNow();
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &process))
         return run;
     if (::WaitForInputIdle(process.hProcess, 20000) == 0)
-        run.InputIdle = Now() - start;
+        run.InputIdle = MillisecondsNow() - start;
     HWND window = nullptr;
-    while (Now() - start < 20000) {
+    while (MillisecondsNow() - start < 20000) {
         window = VisibleWindowOf(process.dwProcessId);
         DWORD_PTR result = 0;
         if (window && ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result)) {
-            run.Answering = Now() - start;
+            run.Answering = MillisecondsNow() - start;
             break;
         }
         ::Sleep(1);

@@ -1,5 +1,6 @@
 // Figures for the name grid with 100,000 rows: filling, repainting, moving the current cell and
 // editing one cell. Run it by hand on a display: build/wine-run build/bench/textgrid_bench.exe
+#include "BenchClock.h"
 #include "Errors.h"
 #include "TextGrid.h"
 #include "Window.h"
@@ -26,21 +27,10 @@ class THost : public TWindow {
     }
 };
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 double Measure(const std::function<void()>& work) {
-    double start = Now();
+    double start = MillisecondsNow();
     work();
-    return Now() - start;
+    return MillisecondsNow() - start;
 }
 
 void Pump() {

@@ -4,6 +4,7 @@
 // "scripts/vesmo run menu"); prints mean times per call.
 //
 //   shellext_bench.exe [iterations]
+#include "BenchClock.h"
 #include "Handles.h"
 #include "ShellExt.h"
 #include "ShellHost.h"
@@ -19,17 +20,6 @@
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 constexpr const wchar_t* FileNames[] = {L"a.txt", L"日本語.txt", L"c d.txt"};
 
@@ -103,27 +93,27 @@ int wmain(int argc, wchar_t** argv) {
         oneMenu(added);
         bareKey();
     }
-    double start = Now();
+    double start = SecondsNow();
     for (int i = 0; i < iterations; ++i)
         oneMenu(added);
-    const double menuMicroseconds = (Now() - start) * 1e6 / iterations;
+    const double menuMicroseconds = (SecondsNow() - start) * 1e6 / iterations;
     // QueryContextMenu alone, on one initialised handler.
     ComPtr<IShellExtInit> init;
     ComPtr<IContextMenu> handler;
     factory->CreateInstance(nullptr, IID_PPV_ARGS(&init));
     init->Initialize(nullptr, data.Get(), nullptr);
     init.As(&handler);
-    start = Now();
+    start = SecondsNow();
     for (int i = 0; i < iterations; ++i) {
         handler->QueryContextMenu(menu.Get(), 0, 1, 0x7FFF, CMF_NORMAL);
         while (::GetMenuItemCount(menu.Get()) > 0)
             ::DeleteMenu(menu.Get(), 0, MF_BYPOSITION);
     }
-    const double queryMicroseconds = (Now() - start) * 1e6 / iterations;
-    start = Now();
+    const double queryMicroseconds = (SecondsNow() - start) * 1e6 / iterations;
+    start = SecondsNow();
     for (int i = 0; i < iterations; ++i)
         bareKey();
-    const double keyMicroseconds = (Now() - start) * 1e6 / iterations;
+    const double keyMicroseconds = (SecondsNow() - start) * 1e6 / iterations;
 
     std::printf("iterations: %d, selection: 3 files, commands added: %u\n", iterations, added);
     std::printf("Create + Initialize + QueryContextMenu + Release: %8.1f us per menu\n",

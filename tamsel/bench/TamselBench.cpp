@@ -1,5 +1,6 @@
 // Prints how long Tamsel takes with 10,000 items: the DDE hand-over until every row is listed,
 // an Apply that changes every item's modification date, and a Cancel that restores them all.
+#include "BenchClock.h"
 #include "../tests/DdeClient.h"
 #include "MainForm.h"
 
@@ -13,19 +14,6 @@
 namespace {
 
 constexpr int ItemCount = 10000;
-
-double Seconds(LARGE_INTEGER start, LARGE_INTEGER end) {
-    LARGE_INTEGER frequency;
-    ::QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(end.QuadPart - start.QuadPart) /
-           static_cast<double>(frequency.QuadPart);
-}
-
-LARGE_INTEGER Now() {
-    LARGE_INTEGER value;
-    ::QueryPerformanceCounter(&value);
-    return value;
-}
 
 FILETIME LocalTime(WORD year, WORD month, WORD day) {
     SYSTEMTIME fields{year, month, 0, day, 12, 0, 0, 0};
@@ -67,7 +55,7 @@ DWORD WINAPI SendHandOver(void* param) {
 }
 
 double MsPerCall(const std::vector<std::wstring>& paths, bool zone) {
-    LARGE_INTEGER start = Now();
+    double start = SecondsNow();
     const int calls = 200;
     for (int i = 0; i < calls; ++i) {
         const std::wstring& path = paths[static_cast<size_t>(i) * paths.size() / calls];
@@ -78,7 +66,7 @@ double MsPerCall(const std::vector<std::wstring>& paths, bool zone) {
             TFindHandle find(::FindFirstFileW(path.c_str(), &data));
         }
     }
-    return Seconds(start, Now()) * 1000.0 / calls;
+    return (SecondsNow() - start) * 1000.0 / calls;
 }
 
 // One run over 10,000 new files spread evenly over 'folders' folders.
@@ -111,12 +99,12 @@ void Run(int folders) {
                 MsPerCall(paths, false), MsPerCall(paths, true));
     {
         // The same reads and writes as a hand-over, without a window.
-        LARGE_INTEGER start = Now();
+        double start = SecondsNow();
         for (const auto& path : paths) {
             if (auto info = ReadFileInfo(path))
                 ApplySettingsToItem(path, *info, {});
         }
-        std::printf("  the hand-over's file-system steps alone: %.3f s\n", Seconds(start, Now()));
+        std::printf("  the hand-over's file-system steps alone: %.3f s\n", (SecondsNow() - start));
     }
     std::fflush(stdout);
     {
@@ -126,7 +114,7 @@ void Run(int folders) {
         Application().RunUntil([] { return false; }, 500);
 
         TSendJob job{handOver};
-        LARGE_INTEGER start = Now();
+        double start = SecondsNow();
         TUniqueHandleH thread(::CreateThread(nullptr, 0, &SendHandOver, &job, 0, nullptr));
         Application().RunUntil(
             [&] {
@@ -135,31 +123,30 @@ void Run(int folders) {
             },
             1800000);
         ::UpdateWindow(form.Handle());
-        LARGE_INTEGER listed = Now();
-        std::printf("  hand over and list: %.3f s (%d rows, acknowledged: %s)\n",
-                    Seconds(start, listed), form.ResultView->Count(),
-                    job.Acknowledged ? "yes" : "no");
+        double listed = SecondsNow();
+        std::printf("  hand over and list: %.3f s (%d rows, acknowledged: %s)\n", (listed - start),
+                    form.ResultView->Count(), job.Acknowledged ? "yes" : "no");
         std::fflush(stdout);
 
         SYSTEMTIME newDate{2030, 6, 0, 7, 0, 0, 0, 0};
         form.ModifyDatePic->SetDateTime(newDate);
         form.ModifyDatePic->SetChecked(true);
-        start = Now();
+        start = SecondsNow();
         ::SendMessageW(::GetParent(form.ApplyButton->Handle()), WM_COMMAND,
                        MAKEWPARAM(form.ApplyButton->Id(), BN_CLICKED),
                        reinterpret_cast<LPARAM>(form.ApplyButton->Handle()));
         ::UpdateWindow(form.Handle());
-        LARGE_INTEGER applied = Now();
-        std::printf("  apply a date change to all: %.3f s (%d now dated 2030)\n",
-                    Seconds(start, applied), CountWithYear(paths, 2030));
+        double applied = SecondsNow();
+        std::printf("  apply a date change to all: %.3f s (%d now dated 2030)\n", (applied - start),
+                    CountWithYear(paths, 2030));
         std::fflush(stdout);
 
-        start = Now();
+        start = SecondsNow();
         ::SendMessageW(::GetParent(form.CancelButton->Handle()), WM_COMMAND,
                        MAKEWPARAM(form.CancelButton->Id(), BN_CLICKED),
                        reinterpret_cast<LPARAM>(form.CancelButton->Handle()));
-        LARGE_INTEGER restored = Now();
-        std::printf("  cancel, restoring all: %.3f s (%d back at 2020)\n", Seconds(start, restored),
+        double restored = SecondsNow();
+        std::printf("  cancel, restoring all: %.3f s (%d back at 2020)\n", (restored - start),
                     CountWithYear(paths, 2020));
         std::fflush(stdout);
     }
