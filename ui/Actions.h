@@ -97,7 +97,10 @@ class TActionList {
     const std::vector<std::unique_ptr<TAction>>& Actions() const { return FActions; }
 
     void UpdateActions();
-    // Executes the enabled, visible action with this shortcut; true when one ran.
+    // The first action of the list that declares the shortcut; nullptr for none.
+    TAction* FindShortCut(TShortCut shortCut) const;
+    // Executes the first action declaring this shortcut when it is enabled and visible; true
+    // when it ran. A later action with the same shortcut never runs by it.
     bool HandleShortCut(TShortCut shortCut);
 
   private:
