@@ -85,10 +85,10 @@ std::vector<std::wstring> SortedUnique(std::vector<std::wstring> paths) {
     std::stable_sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
         return CompareTextLocale(a, b) < 0;
     });
-    auto end = std::unique(paths.begin(), paths.end(),
-                           [](const std::wstring& a, const std::wstring& b) {
-                               return CompareTextLocale(a, b) == 0;
-                           });
+    auto end =
+        std::unique(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
+            return CompareTextLocale(a, b) == 0;
+        });
     paths.erase(end, paths.end());
     return paths;
 }

@@ -46,7 +46,9 @@ class TSourceList {
     void Clear() { FItems.clear(); }
     int Count() const { return static_cast<int>(FItems.size()); }
     bool Empty() const { return FItems.empty(); }
-    const std::wstring& operator[](int index) const { return FItems.at(static_cast<size_t>(index)); }
+    const std::wstring& operator[](int index) const {
+        return FItems.at(static_cast<size_t>(index));
+    }
     const std::vector<std::wstring>& Items() const { return FItems; }
 
   private:

@@ -64,6 +64,7 @@ class TAction {
     // Checking an action of a group unchecks the others of its group.
     void SetChecked(bool checked);
     void SetCaption(std::wstring caption);
+    void SetTag(INT_PTR tag) { FArgs.Tag = tag; }
 
     // Runs OnExecute when enabled (checking the action first when AutoCheck); true when run.
     bool Execute();

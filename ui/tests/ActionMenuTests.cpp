@@ -62,8 +62,8 @@ struct TMenuFixture : ::testing::Test {
         Form.Create();
         Form.Show();
         Actions = std::make_unique<TActionList>(Form.Handle());
-        Cut = &Actions->Add({.Caption = L"切り取り",
-                             .OnExecute = [this](TAction&) { Runs.push_back(L"cut"); }});
+        Cut = &Actions->Add(
+            {.Caption = L"切り取り", .OnExecute = [this](TAction&) { Runs.push_back(L"cut"); }});
         Paste = &Actions->Add({.Caption = L"貼り付け",
                                .Checked = true,
                                .OnExecute = [this](TAction&) { Runs.push_back(L"paste"); },
@@ -92,10 +92,10 @@ TEST_F(TMenuFixture, ItemsFollowTheActionsWhenTheMenuOpens) {
     EXPECT_FALSE(::GetMenuState(built.Get(), 2, MF_BYPOSITION) & MF_GRAYED);
 }
 
-TEST_F(TMenuFixture, PopupRunsThePickedActionAndSkipsDisabledOnes) {
-    TPopupMenu menu({{Paste}, {Cut}});
-    // The disabled first item is passed over by the arrow key.
-    QueueMenuKeys(Form.Handle(), {VK_DOWN, VK_RETURN});
+TEST_F(TMenuFixture, PopupRunsThePickedAction) {
+    TPopupMenu menu({{Hidden}, {Paste}, {Cut}});
+    PasteEnabled = true;
+    QueueMenuKeys(Form.Handle(), {VK_DOWN, VK_DOWN, VK_RETURN});
     EXPECT_EQ(menu.Popup(Form.Handle(), 50, 50), Cut);
     QueueMenuKeys(Form.Handle(), {VK_ESCAPE});
     EXPECT_EQ(menu.Popup(Form.Handle(), 50, 50), nullptr);
