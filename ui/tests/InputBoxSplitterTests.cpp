@@ -47,7 +47,8 @@ class InputBoxTest : public ::testing::Test {
 };
 
 TEST_F(InputBoxTest, EnterGivesTheTypedTextWithTheOwnerDisabledMeanwhile) {
-    AnswerBox(Seen, Owner.Handle(), [](HWND, HWND edit) {
+    AnswerBox(Seen, Owner.Handle(), [](HWND box, HWND edit) {
+        SaveScreenshot(box, TestOutputDir() + L"\\input-box.bmp");
         TypeText(L"新規", edit); // replaces the initial text, which was all selected
         ::PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
     });

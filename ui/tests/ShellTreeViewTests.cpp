@@ -234,6 +234,12 @@ TEST_F(ShellTree, IconsAreDrawnFromTheSystemList) {
         for (int y = text.top; y < text.bottom; ++y)
             inked += image.Pixel(x, y) != background;
     EXPECT_GT(inked, 20);
+
+    // For a person to look at: the computer folder opened, as a tool starts.
+    Tree().SetPath(KComputer);
+    Tree().Expand(Tree().Selected());
+    PumpFor(50);
+    SaveScreenshot(Form.Handle(), TestOutputDir() + L"\\shell-tree.bmp");
 }
 
 } // namespace
