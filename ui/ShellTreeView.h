@@ -76,16 +76,19 @@ class TShellTreeView : public TControl {
     struct TNode {
         std::unique_ptr<TShellFolder> Folder;
         bool Populated = false;
+        int Image = -2, OpenImage = -2; // -2: not asked yet
+        int HasChildren = -1;           // -1: not asked yet
     };
     HTREEITEM AddNode(HTREEITEM parent, std::unique_ptr<TShellFolder> folder,
                       HTREEITEM after = TVI_LAST);
     void Populate(HTREEITEM node);
-    void DeleteChildren(HTREEITEM node);
-    void Forget(HTREEITEM node);
+    void SetHasChildren(HTREEITEM node, bool hasChildren);
     TNode* NodeData(HTREEITEM node) const;
-    // Finds or creates the nodes of an absolute list from the root; nullptr when one of them
-    // cannot be bound.
-    HTREEITEM NodeOfID(LPCITEMIDLIST absolute, bool expand);
+    HTREEITEM FindChild(HTREEITEM node, LPCITEMIDLIST item, LPCITEMIDLIST absolute) const;
+    // Walks the nodes of an absolute list from the root, expanding those on the way when asked.
+    // A missing node is created when `create` is set; otherwise the walk stops there. Gives the
+    // deepest node reached and whether it is the item itself.
+    HTREEITEM WalkTo(LPCITEMIDLIST absolute, bool create, bool expand, bool& reached);
     void Popup(POINT screen);
 
     TComInit FCom;
@@ -94,5 +97,7 @@ class TShellTreeView : public TControl {
     std::function<void(TShellTreeView&, POINT)> FOnContextPopup;
     std::unordered_map<HTREEITEM, std::unique_ptr<TNode>> FNodes;
     HTREEITEM FRoot = nullptr;
-    std::wstring FText; // keeps the text handed to TVN_GETDISPINFOW alive
+    bool FQuiet = false; // no OnChange while the tree moves the selection by itself
+    POINT FRightClick{}; // where the last right button went down (client coordinates)
+    std::wstring FText;  // keeps the text handed to TVN_GETDISPINFOW alive
 };
