@@ -291,6 +291,24 @@ TEST_F(InstallerTest, SilentUninstallRemovesWhatItInstalledAndKeepsTheRest) {
     EXPECT_EQ(L"1", IniString(L"Cobbet", L"Enabled"));
 }
 
+TEST_F(InstallerTest, UninstallWhileTheExtensionIsLoadedDeletesItAtTheNextLogon) {
+    ASSERT_EQ(0, Setup(L""));
+    const std::wstring installed = Dir() + L"\\Vesmo.x64.dll";
+    std::optional<std::wstring> cleanup;
+    {
+        TModule loaded(::LoadLibraryW(installed.c_str()));
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(Uninstall());
+        EXPECT_FALSE(KeyExists(ClassKeyPath()));
+        EXPECT_FALSE(FileExists(installed));
+        EXPECT_TRUE(FileExists(installed + L".1.vesmo-old"));
+        cleanup = RegString(RunOnceKey, CleanupValue);
+        ASSERT_TRUE(cleanup);
+    }
+    ASSERT_EQ(0, RunProcess(*cleanup));
+    EXPECT_FALSE(FileExists(Dir())) << "the folder goes with its last file";
+}
+
 TEST_F(InstallerTest, UninstallLeavesTheRegistrationOfAnotherCopy) {
     ASSERT_EQ(0, Setup(L""));
     ASSERT_EQ(S_OK, THandlerModule(DistDll()).Register());
