@@ -86,7 +86,7 @@ void TMainForm::CreateControls() {
         ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing | ofDontAddToRecent;
 
     FileLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_FILE), .Left = 4, .Top = 8, .Width = 70});
+        panel, TLabel::TArgs{.Caption = Str(IDS_FILE), .Left = 4, .Top = 8, .Width = 71});
     box.Top = 4, box.AutoCompleteSource = acsISF, box.AutoCompleteListOptions = acloFileSysOnly;
     FileEdt = std::make_unique<TComboBoxAf>(panel, box);
     browse.Top = 4;
@@ -95,7 +95,7 @@ void TMainForm::CreateControls() {
     FileBtn->Dialog().Options = fileOptions;
 
     ParametersLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_PARAMETERS), .Left = 4, .Top = 37, .Width = 70});
+        panel, TLabel::TArgs{.Caption = Str(IDS_PARAMETERS), .Left = 4, .Top = 37, .Width = 71});
     box.Top = 33, box.AutoCompleteSource = acsStrings, box.AutoCompleteListOptions = 0;
     ParametersEdt = std::make_unique<TComboBoxAf>(panel, box);
     browse.Top = 33;
@@ -104,7 +104,7 @@ void TMainForm::CreateControls() {
     ParametersBtn->Dialog().Options = fileOptions;
 
     DirectoryLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_DIRECTORY), .Left = 4, .Top = 66, .Width = 70});
+        panel, TLabel::TArgs{.Caption = Str(IDS_DIRECTORY), .Left = 4, .Top = 66, .Width = 71});
     box.Top = 62, box.AutoCompleteSource = acsISF, box.AutoCompleteListOptions = acloFileSysDirs;
     DirectoryEdt = std::make_unique<TComboBoxAf>(panel, box);
     browse.Top = 62;
@@ -112,7 +112,7 @@ void TMainForm::CreateControls() {
         panel, browse, [this](TRefDirectoryButton& b) { DirectoryBtnExecute(b); });
 
     ShowLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_SHOW), .Left = 4, .Top = 95, .Width = 70});
+        panel, TLabel::TArgs{.Caption = Str(IDS_SHOW), .Left = 4, .Top = 95, .Width = 71});
     ShowCbx = std::make_unique<TComboBox>(
         panel, TComboBox::TArgs{
                    .Left = 75,

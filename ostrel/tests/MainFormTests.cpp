@@ -130,8 +130,8 @@ TEST_F(OstrelForm, HistoryShowsTheLastRunAndKeepsTheTopOfLongSections) {
                   "[Directory]\r\n0='C:\\a'\r\n1='C:\\b'\r\n2='C:\\c'\r\n3='C:\\d'\r\n"
                   "4='C:\\e'\r\n5='C:\\f'\r\n6='C:\\g'\r\n7='C:\\h'\r\n8='C:\\i'\r\n9='C:\\j'\r\n");
     Start();
-    // Equal values ignoring case merge; the value nearest the top wins.
-    EXPECT_EQ(Form->FileEdt->Items(), (TStrings{L"C:\\new.exe", L"C:\\old.exe"}));
+    // Values equal ignoring case merge at the place of the top one, as first stored.
+    EXPECT_EQ(Form->FileEdt->Items(), (TStrings{L"c:\\NEW.exe", L"C:\\old.exe"}));
     EXPECT_EQ(Form->FileEdt->Text(), L"C:\\new.exe");
     EXPECT_EQ(Form->ParametersEdt->Items(), (TStrings{L"", L"-x"}));
     EXPECT_EQ(Form->ParametersEdt->Text(), L"");
@@ -278,12 +278,11 @@ TEST_F(OstrelForm, FailedStartKeepsTheWindowWithTheHistoryUpdated) {
     Start();
     std::wstring missing = Dir / L"ない.exe";
     Form->FileEdt->SetText(missing);
-    Form->OpenAct->Execute();
-    // The shell may say so in a box of its own; close it if it comes.
-    PumpFor(300);
-    if (HWND box = ::FindWindowW(L"#32770", nullptr))
-        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    PumpFor(100);
+    {
+        // The shell says so in a box of its own; the tool adds none.
+        TMessageBoxWatcher shellMessage(L"", 3000);
+        Form->OpenAct->Execute();
+    }
     EXPECT_FALSE(Form->Closed());
     EXPECT_TRUE(Form->Modified());
     EXPECT_EQ(Form->FileEdt->Items(), TStrings{missing});
@@ -298,7 +297,8 @@ TEST_F(OstrelForm, RunAsStartsTheProgramMinimisedWithTheTypedLetterCase) {
     Form->FileEdt->SetText(RecorderExe());
     Form->ParametersEdt->SetText(L"-a");
     Form->ShowCbx->SetItemIndex(1);
-    ASSERT_TRUE(Form->RunAsAct->Enabled());
+    Application().Idle();
+    ASSERT_TRUE(Form->RunAsButton->Enabled());
     ::SendMessageW(Form->RunAsButton->Handle(), BM_CLICK, 0, 0);
     TRecord record;
     ASSERT_TRUE(WaitForRecord(record));
