@@ -3,7 +3,6 @@
 
 #include "AppData.h"
 #include "Application.h"
-#include "ShellLink.h"
 
 #include <shellapi.h>
 
@@ -26,10 +25,8 @@ std::vector<std::wstring> CommandLinePaths() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Application().Initialize();
     try {
-        TMainForm form(
-            {.SettingsFile = AppDataFileName(L"Marrowby\\Vesmo\\Ostrel.ini"),
-             .Params = CommandLinePaths(),
-             .ResolveLink = [](const std::wstring& path) { return ResolveLinkFileName(path); }});
+        TMainForm form({.SettingsFile = AppDataFileName(L"Marrowby\\Vesmo\\Ostrel.ini"),
+                        .Params = CommandLinePaths()});
         Application().SetMainForm(&form);
         form.Create();
         int code = Application().Run();

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Errors.h"
 #include "RunPaths.h"
+#include "ShellLink.h"
 #include "resource.h"
 
 #include <commctrl.h>
@@ -175,7 +176,7 @@ void TMainForm::AssignPath(const std::wstring& path) {
 }
 
 void TMainForm::TakePath(const std::wstring& path) {
-    AssignPath(FArgs.ResolveLink ? FArgs.ResolveLink(path) : path);
+    AssignPath(ResolveLinkFileName(path));
 }
 
 void TMainForm::CommandLineIdle() {

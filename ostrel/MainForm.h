@@ -11,7 +11,6 @@
 #include "Panel.h"
 #include "RefCtrls.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ class TMainForm : public TForm {
     struct TArgs {
         std::wstring SettingsFile;        // Ostrel.ini
         std::vector<std::wstring> Params; // the command line's paths
-        // A shortcut's target, any other path itself.
-        std::function<std::wstring(const std::wstring&)> ResolveLink;
     };
     explicit TMainForm(TArgs args);
     ~TMainForm() override;

@@ -6,6 +6,7 @@
 #include "InputSupport.h"
 #include "MainForm.h"
 #include "TestSupport.h"
+#include "WndInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
         TDropCase{"EmptyElementTakesFolders", L".EXE;", {L"C:\\Windows"}, L"C:\\Windows", L"kept"},
         TDropCase{"LongPathArrivesWhole", L".EXE", {KLongPath}, L"C:\\kept.exe", KLongPath}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(OstrelForm, DroppedShortcutsGiveTheirTargets) {
+    TEnvVar pathExt(L"PATHEXT", L".COM;.EXE");
+    std::wstring document = Dir.WriteFile(L"文書.txt", "text");
+    std::wstring documentLink = Dir / L"文書へ.LNK", programLink = Dir / L"run.lnk";
+    ASSERT_EQ(MakeShortcut(documentLink, document), 0u);
+    ASSERT_EQ(MakeShortcut(programLink, RecorderExe()), 0u);
+    Start();
+    ::SendMessageW(Form->Handle(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(MakeDrop({documentLink, programLink})), 0);
+    EXPECT_EQ(_wcsicmp(Form->ParametersEdt->Text().c_str(), document.c_str()), 0)
+        << testing::PrintToString(Form->ParametersEdt->Text());
+    EXPECT_EQ(_wcsicmp(Form->FileEdt->Text().c_str(), RecorderExe().c_str()), 0)
+        << testing::PrintToString(Form->FileEdt->Text());
+}
 
 TEST_F(OstrelForm, EnterRunsTheProgramWithTheDocumentInTheDirectoryAndSavesTheHistories) {
     TEnvVar pathExt(L"PATHEXT", L".COM;.EXE");
