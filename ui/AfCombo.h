@@ -125,9 +125,9 @@ class TComboBoxAf : public TComboBox {
         TAutoCompleteSource AutoCompleteSource = acsStrings;
         TACListOptions AutoCompleteListOptions = 0;
         std::wstring WorkingDirectory;
-        int MaxCount = 8;      // 0 or less: no limit
-        int DropDownWidth = 0; // > 0 pixels, 0 the control's width, < 0 the widest item + 24
-        bool TextTip = false;  // the full text as tool tip when it does not fit
+        int MaxCount = 8;          // 0 or less: no limit
+        int DropDownWidth = 0;     // > 0 pixels, 0 the control's width, < 0 the widest item + 24
+        bool TextTip = false;      // the full text as tool tip when it does not fit
         bool AutoComplete = true;  // the list's own type-ahead while typing
         bool AutoDropDown = false; // typing opens the list
         int DropDownCount = 8;
@@ -203,6 +203,6 @@ class TComboBoxAf : public TComboBox {
     HMENU FId = nullptr;
     HWND FEdit = nullptr;
     HWND FTip = nullptr;
-    std::wstring FTipText; // what the tool tip is showing
+    std::wstring FTipText;  // what the tool tip is showing
     bool FDeleting = false; // a key that deletes text: no type-ahead for it
 };

@@ -129,8 +129,8 @@ int CALLBACK TSelectDirectory::BrowseCallback(HWND window, UINT message, LPARAM 
         // Selected by its item id, which every browser takes (not all take a path text).
         TPidl start;
         if (IsFolder(self->Directory) &&
-            SUCCEEDED(::SHParseDisplayName(self->Directory.c_str(), nullptr, start.Put(), 0,
-                                           nullptr)))
+            SUCCEEDED(
+                ::SHParseDisplayName(self->Directory.c_str(), nullptr, start.Put(), 0, nullptr)))
             ::SendMessageW(window, BFFM_SETSELECTIONW, FALSE,
                            reinterpret_cast<LPARAM>(start.Get()));
         TForm* main = Application().MainForm();

@@ -43,10 +43,9 @@ TEST(OstrelProcess, ProgramAndDocumentOnTheCommandLineRunWithEnter) {
     std::wstring record = dir / L"record.txt";
     std::wstring document = dir.WriteFile(L"a document.txt", "text");
     std::wstring recorder = TestProgramFolder() + L"ostrel_recorder.exe";
-    TUniqueHandleH ostrel =
-        StartProcess(L"\"" + DistFile(L"Ostrel.exe") + L"\" \"" + recorder + L"\" \"" + document +
-                         L"\"",
-                     {L"OSTREL_RECORD=" + record, L"PATHEXT=.COM;.EXE"});
+    TUniqueHandleH ostrel = StartProcess(L"\"" + DistFile(L"Ostrel.exe") + L"\" \"" + recorder +
+                                             L"\" \"" + document + L"\"",
+                                         {L"OSTREL_RECORD=" + record, L"PATHEXT=.COM;.EXE"});
     ASSERT_TRUE(ostrel);
     struct TEndOnExit {
         HANDLE Process;

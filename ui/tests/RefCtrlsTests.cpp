@@ -186,7 +186,8 @@ TEST_F(BrowseButtons, FolderBrowserStartsAtAnExistingDirectoryAndGivesTheChoice)
         ASSERT_TRUE(watcher.Wait());
     }
     ASSERT_EQ(Form.Executed.size(), 1u);
-    EXPECT_EQ(_wcsicmp(Form.Executed[0].c_str(), folder.c_str()), 0) << testing::PrintToString(Form.Executed[0]);
+    EXPECT_EQ(_wcsicmp(Form.Executed[0].c_str(), folder.c_str()), 0)
+        << testing::PrintToString(Form.Executed[0]);
 
     // A folder that is gone: no selection, and a cancel keeps the old value.
     button.Dialog().Directory = folder + L"\\消えた";
