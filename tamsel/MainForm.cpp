@@ -5,6 +5,8 @@
 #include "Application.h"
 #include "Errors.h"
 
+#include <unordered_set>
+
 namespace {
 
 std::wstring ResText(UINT id) {
@@ -41,7 +43,33 @@ constexpr int ClientWidth = 584, ClientHeight = 336;
 constexpr int PanelHeight = 152;
 constexpr int PageRightMargin = ClientWidth - 8 - 485;
 constexpr int ButtonRightOffset = ClientWidth - 501;
+constexpr int StatusHeight = 19;
 constexpr int PickerRows[] = {8, 37, 66};
+
+// Hand-overs that arrived over DDE start from the message loop, never inside the DDE callback.
+constexpr UINT WM_RUN_PENDING = WM_APP + 1;
+
+// Items in one step over a group; the group grows while it is quick and shrinks when slow,
+// so that the window answers a few times a second.
+constexpr size_t FirstGroupSize = 128, MaxGroupSize = 4096;
+constexpr DWORD QuickGroupMs = 100, SlowGroupMs = 400;
+
+class TGroupSizer {
+  public:
+    size_t Size() const { return FSize; }
+    void Start() { FStart = ::GetTickCount(); }
+    void Done() {
+        DWORD spent = ::GetTickCount() - FStart;
+        if (spent < QuickGroupMs && FSize < MaxGroupSize)
+            FSize *= 2;
+        else if (spent > SlowGroupMs && FSize > 1)
+            FSize /= 2;
+    }
+
+  private:
+    size_t FSize = FirstGroupSize;
+    DWORD FStart = 0;
+};
 constexpr int BoxRows[] = {8, 33, 58, 83};
 
 } // namespace
@@ -166,7 +194,7 @@ void TMainForm::CreateControls() {
                    .Left = 0,
                    .Top = PanelHeight,
                    .Width = ClientWidth,
-                   .Height = ClientHeight - PanelHeight,
+                   .Height = ClientHeight - PanelHeight - StatusHeight,
                    .Style = LVS_REPORT | LVS_SINGLESEL,
                    .ListExStyle = LVS_EX_FULLROWSELECT,
                    .Columns = {{ResText(IDS_COLUMN_NAME), 140},
@@ -183,6 +211,9 @@ void TMainForm::CreateControls() {
                        return row->Texts[static_cast<size_t>(column - 1)];
                    }});
     Register(L"ResultView", *ResultView);
+    StatusBar = std::make_unique<TStatusBar>(
+        *this, TStatusBar::TArgs{0, ClientHeight - StatusHeight, ClientWidth, StatusHeight, {}});
+    Register(L"StatusBar", *StatusBar);
 
     if (TDdeServer* server = Application().DdeServer())
         DdeServerConv = std::make_unique<TDdeServerConv>(
@@ -190,6 +221,33 @@ void TMainForm::CreateControls() {
                 DdeServerConvExecuteMacro(lines);
             });
 }
+
+// One piece of long work: the buttons that would start more are off, and a close asked for
+// meanwhile waits for the items in hand.
+class TMainForm::TWorkScope {
+  public:
+    explicit TWorkScope(TMainForm& form) : FForm(form) {
+        FForm.FWorking = true;
+        for (TButton* button : Buttons())
+            button->SetEnabled(false);
+    }
+    ~TWorkScope() {
+        FForm.FWorking = false;
+        for (TButton* button : Buttons())
+            button->SetEnabled(true);
+        FForm.ShowRowCount();
+        if (FForm.FCloseRequested)
+            ::PostMessageW(FForm.Handle(), WM_CLOSE, 0, 0);
+    }
+    TWorkScope(const TWorkScope&) = delete;
+    TWorkScope& operator=(const TWorkScope&) = delete;
+
+  private:
+    std::array<TButton*, 3> Buttons() const {
+        return {FForm.OKButton.get(), FForm.CancelButton.get(), FForm.ApplyButton.get()};
+    }
+    TMainForm& FForm;
+};
 
 TWindow* TMainForm::FindComponent(const std::wstring& name) const {
     auto found = FComponents.find(name);
@@ -211,12 +269,7 @@ TFileRow* TMainForm::RowAt(int index) const {
 
 void TMainForm::FormCreate() {
     PropertyPage->SetActivePageIndex(0);
-    {
-        TListUpdate update(*ResultView);
-        TApplySettings settings = ReadSettings();
-        for (const std::wstring& path : FParamPaths)
-            ApplyToFile(path, settings);
-    }
+    RunHandOver(FParamPaths);
     ShowRowSettings(nullptr);
 }
 
@@ -315,36 +368,29 @@ void TMainForm::AttribChksClick(TCheckBox& sender) {
         toggle->SetEnabled(sender.Checked());
 }
 
+// A click that arrives while work runs or the window is about to close starts nothing.
 void TMainForm::ApplyButtonClick() {
-    TApplySettings settings = ReadSettings();
-    TListUpdate update(*ResultView);
-    const int count = ResultView->Count();
-    for (int index = 0; index < count; ++index) {
-        if (const TFileRow* row = RowAt(index)) {
-            std::wstring path = row->Path;
-            ApplyToFile(path, settings);
-        }
-    }
+    if (!FWorking && !FCloseRequested)
+        ApplyToRows(false);
 }
 
 void TMainForm::OKButtonClick() {
+    if (FWorking || FCloseRequested)
+        return;
     ApplyButton->Click();
     Close();
 }
 
 void TMainForm::CancelButtonClick() {
-    const int count = ResultView->Count();
-    for (int index = 0; index < count; ++index) {
-        if (const TFileRow* row = RowAt(index)) {
-            std::wstring path = row->Path;
-            RestoreFile(path);
-        }
-    }
+    if (FWorking || FCloseRequested)
+        return;
+    ApplyToRows(true);
     Close();
 }
 
 void TMainForm::DdeServerConvExecuteMacro(const TStringList& lines) {
-    TakeOver(lines.Items());
+    FPendingHandOvers.push_back(lines.Items());
+    ::PostMessageW(Handle(), WM_RUN_PENDING, 0, 0);
 }
 
 void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
@@ -352,29 +398,165 @@ void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
 }
 
 void TMainForm::TakeOver(const std::vector<std::wstring>& paths) {
+    FPendingHandOvers.push_back(paths);
+    RunPendingHandOvers();
+}
+
+void TMainForm::RunPendingHandOvers() {
+    while (!FWorking && !FCloseRequested && !Closed() && !FPendingHandOvers.empty()) {
+        std::vector<std::wstring> paths = std::move(FPendingHandOvers.front());
+        FPendingHandOvers.pop_front();
+        RunHandOver(paths);
+    }
+}
+
+// In groups of items: each group is read by folder, its new rows added in order, and then
+// applied to step by step, so every item sees its steps in order. A path that comes again
+// in one hand-over starts a new group, as its second apply must see the first one done.
+void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
+    TWorkScope work(*this);
     TApplySettings settings = ReadSettings();
-    TListUpdate update(*ResultView);
-    ResultView->Clear();
-    for (const std::wstring& path : paths)
-        ApplyToFile(path, settings);
+    {
+        TListUpdate update(*ResultView);
+        ResultView->Clear();
+    }
+    TGroupSizer sizer;
+    size_t done = 0;
+    while (done < paths.size() && KeepGoing(done, paths.size())) {
+        sizer.Start();
+        std::vector<std::wstring> group;
+        std::unordered_set<std::wstring> inGroup;
+        for (size_t i = done; i < paths.size() && group.size() < sizer.Size(); ++i) {
+            if (!inGroup.insert(FoldCase(paths[i])).second)
+                break;
+            group.push_back(paths[i]);
+        }
+        std::vector<std::wstring> newPaths;
+        for (const std::wstring& path : group)
+            if (!FRows.Find(path))
+                newPaths.push_back(path);
+        std::vector<std::optional<TFileInfo>> read = ReadFileInfos(newPaths);
+        std::vector<std::wstring> targets;
+        std::vector<TFileRow*> rows;
+        {
+            TListUpdate update(*ResultView);
+            size_t next = 0;
+            for (const std::wstring& path : group) {
+                TFileRow* row = FRows.Find(path);
+                if (!row && next < newPaths.size() && newPaths[next] == path) {
+                    if (const auto& info = read[next]; info) {
+                        row = FRows.Add(path, *info);
+                        if (row && ResultView->AddItem(path, reinterpret_cast<LPARAM>(row)) < 0) {
+                            FRows.Remove(row);
+                            row = nullptr;
+                        }
+                    }
+                    ++next;
+                }
+                if (row) {
+                    targets.push_back(path);
+                    rows.push_back(row);
+                }
+            }
+        }
+        std::vector<TFileInfo*> stored;
+        for (TFileRow* row : rows)
+            stored.push_back(&row->Info);
+        std::vector<std::optional<TFileInfo>> shown =
+            ApplySettingsToItems(targets, stored, settings);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (shown[i])
+                rows[i]->Texts = RowTexts(*shown[i]);
+        ResultView->RefreshTexts();
+        done += group.size();
+        sizer.Done();
+    }
+}
+
+void TMainForm::ApplyToRows(bool restore) {
+    TWorkScope work(*this);
+    TApplySettings settings = ReadSettings();
+    // The rows as listed now; a sort meanwhile does not change which comes next.
+    std::vector<TFileRow*> rows;
+    const int count = ResultView->Count();
+    for (int index = 0; index < count; ++index)
+        if (TFileRow* row = RowAt(index))
+            rows.push_back(row);
+    TGroupSizer sizer;
+    size_t done = 0;
+    while (done < rows.size() && KeepGoing(done, rows.size())) {
+        sizer.Start();
+        size_t end = std::min(rows.size(), done + sizer.Size());
+        std::vector<std::wstring> paths;
+        for (size_t i = done; i < end; ++i)
+            paths.push_back(rows[i]->Path);
+        if (restore) {
+            std::vector<const TFileInfo*> stored;
+            for (size_t i = done; i < end; ++i)
+                stored.push_back(&rows[i]->Info);
+            RestoreItems(paths, stored);
+        } else {
+            std::vector<TFileInfo*> stored;
+            for (size_t i = done; i < end; ++i)
+                stored.push_back(&rows[i]->Info);
+            std::vector<std::optional<TFileInfo>> shown =
+                ApplySettingsToItems(paths, stored, settings);
+            for (size_t i = done; i < end; ++i)
+                if (const auto& info = shown[i - done]; info)
+                    rows[i]->Texts = RowTexts(*info);
+            ResultView->RefreshTexts();
+        }
+        done = end;
+        sizer.Done();
+    }
+}
+
+bool TMainForm::KeepGoing(size_t done, size_t total) {
+    if (FCloseRequested || Closed())
+        return false;
+    if (!::IsWindowVisible(Handle()))
+        return true;
+    StatusBar->SetPanelText(
+        0, Format(ResText(IDS_PROGRESS).c_str(), static_cast<int>(done), static_cast<int>(total)));
+    if (done > 0)
+        Application().ProcessMessages();
+    return !FCloseRequested && !Closed();
+}
+
+void TMainForm::ShowRowCount() {
+    StatusBar->SetPanelText(0, Format(ResText(IDS_ITEM_COUNT).c_str(), ResultView->Count()));
 }
 
 void TMainForm::Arrange(int width, int height) {
-    if (!SettingPanel || !ResultView)
+    if (!SettingPanel || !ResultView || !StatusBar)
         return;
     SettingPanel->SetBounds(0, 0, width, PanelHeight);
     PropertyPage->SetBounds(8, 8, std::max(width - 8 - PageRightMargin, 0), 136);
     OKButton->SetBounds(width - ButtonRightOffset, 28, 75, 25);
     CancelButton->SetBounds(width - ButtonRightOffset, 61, 75, 25);
     ApplyButton->SetBounds(width - ButtonRightOffset, 94, 75, 25);
-    ResultView->SetBounds(0, PanelHeight, width, std::max(height - PanelHeight, 0));
+    ResultView->SetBounds(0, PanelHeight, width, std::max(height - PanelHeight - StatusHeight, 0));
+    StatusBar->SetBounds(0, std::max(height - StatusHeight, 0), width, StatusHeight);
 }
 
 LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (HandleDialogButtons(Handle(), message, wParam, lParam, result))
         return result;
-    if (message == WM_SIZE)
+    switch (message) {
+    case WM_SIZE:
         Arrange(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_CLOSE:
+        // Items in hand are finished first; the work ends at the next group and closes.
+        if (FWorking) {
+            FCloseRequested = true;
+            return 0;
+        }
+        break;
+    case WM_RUN_PENDING:
+        RunPendingHandOvers();
+        return 0;
+    }
     return TForm::WndProc(message, wParam, lParam);
 }
