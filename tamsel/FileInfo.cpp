@@ -3,7 +3,9 @@
 #include "Handles.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 namespace {
@@ -347,8 +349,32 @@ std::optional<TFileInfo> ReadFileInfo(const std::wstring& path, bool testZone) {
     return info;
 }
 
+std::vector<std::vector<size_t>> GroupByFolder(const std::vector<std::wstring>& paths) {
+    constexpr size_t AloneGroupSize = 256;
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<std::wstring, size_t> groupOfFolder;
+    size_t aloneGroup = SIZE_MAX;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::wstring folder, name;
+        if (!SplitForListing(paths[i], folder, name)) {
+            if (aloneGroup == SIZE_MAX || groups[aloneGroup].size() >= AloneGroupSize) {
+                aloneGroup = groups.size();
+                groups.emplace_back();
+            }
+            groups[aloneGroup].push_back(i);
+            continue;
+        }
+        auto [place, added] = groupOfFolder.try_emplace(FoldCase(folder), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[place->second].push_back(i);
+    }
+    return groups;
+}
+
 std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstring>& paths,
-                                                    bool testZone, TReadCounts* counts) {
+                                                    bool testZone, TReadCounts* counts,
+                                                    const TItemTick& tick) {
     TReadCounts ignored;
     TReadCounts& count = counts ? *counts : ignored;
     std::vector<std::optional<TFileInfo>> results(paths.size());
@@ -372,7 +398,12 @@ std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstri
         groups[place->second].Items.emplace_back(i, std::move(name));
     }
 
+    auto ticked = [&] {
+        if (tick)
+            tick();
+    };
     auto readAlone = [&](size_t index) {
+        ticked();
         ++count.SingleReads;
         results[index] = ReadFileInfo(paths[index], false);
         if (results[index] && testZone) {
@@ -395,6 +426,7 @@ std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstri
                 readAlone(index);
                 continue;
             }
+            ticked();
             results[index] = *info;
             if (!testZone)
                 continue;
@@ -465,19 +497,25 @@ std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo
 
 std::vector<std::optional<TFileInfo>> ApplySettingsToItems(const std::vector<std::wstring>& paths,
                                                            const std::vector<TFileInfo*>& stored,
-                                                           const TApplySettings& settings) {
+                                                           const TApplySettings& settings,
+                                                           const TItemTick& tick) {
+    auto ticked = [&] {
+        if (tick)
+            tick();
+    };
     std::vector<TFileInfo> first;
     first.reserve(stored.size());
     for (const TFileInfo* info : stored)
         first.push_back(*info);
     for (size_t i = 0; i < paths.size(); ++i) {
+        ticked();
         if (settings.DeleteZone && first[i].HasZoneIdentifier) {
             std::wstring zone = ZoneIdentifierName(paths[i]);
             ::DeleteFileW(zone.c_str());
             stored[i]->HasZoneIdentifier = FileNameExists(zone);
         }
     }
-    std::vector<std::optional<TFileInfo>> now = ReadFileInfos(paths, false);
+    std::vector<std::optional<TFileInfo>> now = ReadFileInfos(paths, false, nullptr, tick);
     for (size_t i = 0; i < paths.size(); ++i) {
         if (!now[i])
             continue;
@@ -491,6 +529,7 @@ std::vector<std::optional<TFileInfo>> ApplySettingsToItems(const std::vector<std
     }
     now = ReadFileInfos(paths, false);
     for (size_t i = 0; i < paths.size(); ++i) {
+        ticked();
         if (!now[i])
             continue;
         const TFileInfo& was = first[i];
@@ -507,7 +546,7 @@ std::vector<std::optional<TFileInfo>> ApplySettingsToItems(const std::vector<std
             !IsClearedFileTime(lastWrite))
             WriteFileTimes(paths[i], creation, lastAccess, lastWrite);
     }
-    return ReadFileInfos(paths);
+    return ReadFileInfos(paths, true, nullptr, tick);
 }
 
 void RestoreItem(const std::wstring& path, const TFileInfo& stored) {
@@ -515,8 +554,8 @@ void RestoreItem(const std::wstring& path, const TFileInfo& stored) {
 }
 
 void RestoreItems(const std::vector<std::wstring>& paths,
-                  const std::vector<const TFileInfo*>& stored) {
-    std::vector<std::optional<TFileInfo>> now = ReadFileInfos(paths, false);
+                  const std::vector<const TFileInfo*>& stored, const TItemTick& tick) {
+    std::vector<std::optional<TFileInfo>> now = ReadFileInfos(paths, false, nullptr, tick);
     for (size_t i = 0; i < paths.size(); ++i) {
         if (now[i] && now[i]->Attributes != stored[i]->Attributes)
             ::SetFileAttributesW(paths[i].c_str(), stored[i]->Attributes);
@@ -530,6 +569,8 @@ void RestoreItems(const std::vector<std::wstring>& paths,
         return output;
     };
     for (size_t i = 0; i < paths.size(); ++i) {
+        if (tick)
+            tick();
         if (!now[i])
             continue;
         FILETIME creation = restored(now[i]->CreationUtc, stored[i]->CreationUtc);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,12 +77,23 @@ struct TReadCounts {
     int ZoneTests = 0;   // zone identifiers tested by a lookup of their own
 };
 
+// Called once for each item at each step of a batch, so that long work can show its progress
+// and let the window answer.
+using TItemTick = std::function<void()>;
+constexpr int ApplyStepCount = 4, RestoreStepCount = 2;
+
 // Gives for each path what ReadFileInfo gives. A folder holding several of the paths is read
 // with one enumeration; what that cannot answer for certain (a name it does not show, one
 // that differs from its entry only in letter case, a path of unusual form) is read alone.
 std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstring>& paths,
                                                     bool testZone = true,
-                                                    TReadCounts* counts = nullptr);
+                                                    TReadCounts* counts = nullptr,
+                                                    const TItemTick& tick = {});
+
+// The indexes of the paths in groups that one enumeration answers for: one group per folder,
+// in the order the folders first appear, and the paths that are read alone in groups of
+// their own.
+std::vector<std::vector<size_t>> GroupByFolder(const std::vector<std::wstring>& paths);
 
 // Opens the item for writing and sets the three times; a cleared time stays as it is.
 bool WriteFileTimes(const std::wstring& path, const FILETIME& creation, const FILETIME& lastAccess,
@@ -126,10 +138,11 @@ std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo
 // in order; stored[i] belongs to paths[i].
 std::vector<std::optional<TFileInfo>> ApplySettingsToItems(const std::vector<std::wstring>& paths,
                                                            const std::vector<TFileInfo*>& stored,
-                                                           const TApplySettings& settings);
+                                                           const TApplySettings& settings,
+                                                           const TItemTick& tick = {});
 
 // Puts the stored attributes and times back (the zone identifier is not restored).
 void RestoreItem(const std::wstring& path, const TFileInfo& stored);
 // The same for several distinct items, step by step over all of them.
 void RestoreItems(const std::vector<std::wstring>& paths,
-                  const std::vector<const TFileInfo*>& stored);
+                  const std::vector<const TFileInfo*>& stored, const TItemTick& tick = {});

@@ -45,32 +45,13 @@ constexpr int PageRightMargin = ClientWidth - 8 - 485;
 constexpr int ButtonRightOffset = ClientWidth - 501;
 constexpr int StatusHeight = 19;
 constexpr int PickerRows[] = {8, 37, 66};
+constexpr int BoxRows[] = {8, 33, 58, 83};
 
 // Hand-overs that arrived over DDE start from the message loop, never inside the DDE callback.
 constexpr UINT WM_RUN_PENDING = WM_APP + 1;
 
-// Items in one step over a group; the group grows while it is quick and shrinks when slow,
-// so that the window answers a few times a second.
-constexpr size_t FirstGroupSize = 128, MaxGroupSize = 4096;
-constexpr DWORD QuickGroupMs = 100, SlowGroupMs = 400;
-
-class TGroupSizer {
-  public:
-    size_t Size() const { return FSize; }
-    void Start() { FStart = ::GetTickCount(); }
-    void Done() {
-        DWORD spent = ::GetTickCount() - FStart;
-        if (spent < QuickGroupMs && FSize < MaxGroupSize)
-            FSize *= 2;
-        else if (spent > SlowGroupMs && FSize > 1)
-            FSize /= 2;
-    }
-
-  private:
-    size_t FSize = FirstGroupSize;
-    DWORD FStart = 0;
-};
-constexpr int BoxRows[] = {8, 33, 58, 83};
+// How often long work shows its count and lets the window answer.
+constexpr DWORD ProgressIntervalMs = 200;
 
 } // namespace
 
@@ -238,6 +219,8 @@ class TMainForm::TWorkScope {
         FForm.ShowRowCount();
         if (FForm.FCloseRequested)
             ::PostMessageW(FForm.Handle(), WM_CLOSE, 0, 0);
+        else if (!FForm.FPendingHandOvers.empty())
+            ::PostMessageW(FForm.Handle(), WM_RUN_PENDING, 0, 0);
     }
     TWorkScope(const TWorkScope&) = delete;
     TWorkScope& operator=(const TWorkScope&) = delete;
@@ -410,9 +393,10 @@ void TMainForm::RunPendingHandOvers() {
     }
 }
 
-// In groups of items: each group is read by folder, its new rows added in order, and then
-// applied to step by step, so every item sees its steps in order. A path that comes again
-// in one hand-over starts a new group, as its second apply must see the first one done.
+// First every item is read, by folder, and its row added in the order of the hand-over; then
+// the settings are applied folder by folder, each item going through its steps in order. A
+// path that comes again (in any letter case) is the same row, applied once: a second apply
+// would change nothing further.
 void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
     TWorkScope work(*this);
     TApplySettings settings = ReadSettings();
@@ -420,107 +404,124 @@ void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
         TListUpdate update(*ResultView);
         ResultView->Clear();
     }
-    TGroupSizer sizer;
-    size_t done = 0;
-    while (done < paths.size() && KeepGoing(done, paths.size())) {
-        sizer.Start();
-        std::vector<std::wstring> group;
-        std::unordered_set<std::wstring> inGroup;
-        for (size_t i = done; i < paths.size() && group.size() < sizer.Size(); ++i) {
-            if (!inGroup.insert(FoldCase(paths[i])).second)
-                break;
-            group.push_back(paths[i]);
-        }
-        std::vector<std::wstring> newPaths;
-        for (const std::wstring& path : group)
-            if (!FRows.Find(path))
-                newPaths.push_back(path);
-        std::vector<std::optional<TFileInfo>> read = ReadFileInfos(newPaths);
-        std::vector<std::wstring> targets;
-        std::vector<TFileRow*> rows;
-        {
-            TListUpdate update(*ResultView);
-            size_t next = 0;
-            for (const std::wstring& path : group) {
-                TFileRow* row = FRows.Find(path);
-                if (!row && next < newPaths.size() && newPaths[next] == path) {
-                    if (const auto& info = read[next]; info) {
-                        row = FRows.Add(path, *info);
-                        if (row && ResultView->AddItem(path, reinterpret_cast<LPARAM>(row)) < 0) {
-                            FRows.Remove(row);
-                            row = nullptr;
-                        }
-                    }
-                    ++next;
-                }
-                if (row) {
-                    targets.push_back(path);
-                    rows.push_back(row);
-                }
+    std::vector<std::wstring> unique;
+    {
+        std::unordered_set<std::wstring> seen;
+        for (const std::wstring& path : paths)
+            if (seen.insert(FoldCase(path)).second)
+                unique.push_back(path);
+    }
+    TProgress progress(*this, unique.size(), 1 + ApplyStepCount);
+    std::vector<std::optional<TFileInfo>> read =
+        ReadFileInfos(unique, true, nullptr, [&] { progress.Tick(); });
+    std::vector<std::wstring> targets;
+    std::vector<TFileRow*> rows;
+    {
+        TListUpdate update(*ResultView);
+        for (size_t i = 0; i < unique.size(); ++i) {
+            if (!read[i])
+                continue;
+            TFileRow* row = FRows.Add(unique[i], *read[i]);
+            if (row && ResultView->AddItem(unique[i], reinterpret_cast<LPARAM>(row)) < 0) {
+                FRows.Remove(row);
+                row = nullptr;
+            }
+            if (row) {
+                targets.push_back(unique[i]);
+                rows.push_back(row);
             }
         }
-        std::vector<TFileInfo*> stored;
-        for (TFileRow* row : rows)
-            stored.push_back(&row->Info);
-        std::vector<std::optional<TFileInfo>> shown =
-            ApplySettingsToItems(targets, stored, settings);
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (shown[i])
-                rows[i]->Texts = RowTexts(*shown[i]);
-        ResultView->RefreshTexts();
-        done += group.size();
-        sizer.Done();
     }
+    // Items that cannot be read are done.
+    progress.Skip((unique.size() - targets.size()) * ApplyStepCount);
+    ApplyInGroups(targets, rows, false, settings, progress);
 }
 
 void TMainForm::ApplyToRows(bool restore) {
     TWorkScope work(*this);
     TApplySettings settings = ReadSettings();
-    // The rows as listed now; a sort meanwhile does not change which comes next.
+    // The rows as listed now; a sort meanwhile does not change which come next.
     std::vector<TFileRow*> rows;
     const int count = ResultView->Count();
     for (int index = 0; index < count; ++index)
         if (TFileRow* row = RowAt(index))
             rows.push_back(row);
-    TGroupSizer sizer;
-    size_t done = 0;
-    while (done < rows.size() && KeepGoing(done, rows.size())) {
-        sizer.Start();
-        size_t end = std::min(rows.size(), done + sizer.Size());
-        std::vector<std::wstring> paths;
-        for (size_t i = done; i < end; ++i)
-            paths.push_back(rows[i]->Path);
+    std::vector<std::wstring> paths;
+    for (const TFileRow* row : rows)
+        paths.push_back(row->Path);
+    TProgress progress(*this, rows.size(), restore ? RestoreStepCount : ApplyStepCount);
+    ApplyInGroups(paths, rows, restore, settings, progress);
+}
+
+// One folder at a time, so that each step reads the folder once; a close asked for meanwhile
+// ends the work between folders, never within an item's steps.
+void TMainForm::ApplyInGroups(const std::vector<std::wstring>& paths,
+                              const std::vector<TFileRow*>& rows, bool restore,
+                              const TApplySettings& settings, TProgress& progress) {
+    for (const std::vector<size_t>& group : GroupByFolder(paths)) {
+        if (!progress.KeepGoing())
+            return;
+        std::vector<std::wstring> groupPaths;
+        for (size_t i : group)
+            groupPaths.push_back(paths[i]);
+        auto tick = [&] { progress.Tick(); };
         if (restore) {
             std::vector<const TFileInfo*> stored;
-            for (size_t i = done; i < end; ++i)
+            for (size_t i : group)
                 stored.push_back(&rows[i]->Info);
-            RestoreItems(paths, stored);
+            RestoreItems(groupPaths, stored, tick);
         } else {
             std::vector<TFileInfo*> stored;
-            for (size_t i = done; i < end; ++i)
+            for (size_t i : group)
                 stored.push_back(&rows[i]->Info);
             std::vector<std::optional<TFileInfo>> shown =
-                ApplySettingsToItems(paths, stored, settings);
-            for (size_t i = done; i < end; ++i)
-                if (const auto& info = shown[i - done]; info)
-                    rows[i]->Texts = RowTexts(*info);
+                ApplySettingsToItems(groupPaths, stored, settings, tick);
+            for (size_t k = 0; k < group.size(); ++k)
+                if (shown[k])
+                    rows[group[k]]->Texts = RowTexts(*shown[k]);
             ResultView->RefreshTexts();
         }
-        done = end;
-        sizer.Done();
     }
 }
 
-bool TMainForm::KeepGoing(size_t done, size_t total) {
-    if (FCloseRequested || Closed())
-        return false;
-    if (!::IsWindowVisible(Handle()))
-        return true;
-    StatusBar->SetPanelText(
-        0, Format(ResText(IDS_PROGRESS).c_str(), static_cast<int>(done), static_cast<int>(total)));
-    if (done > 0)
+TMainForm::TProgress::TProgress(TMainForm& form, size_t total, int stepsPerItem)
+    : FForm(form), FTotal(total), FStepsPerItem(static_cast<size_t>(stepsPerItem)),
+      FLastShown(::GetTickCount()) {
+    Show();
+}
+
+void TMainForm::TProgress::Tick() {
+    ++FSteps;
+    if (::GetTickCount() - FLastShown >= ProgressIntervalMs)
+        Pump();
+}
+
+void TMainForm::TProgress::Skip(size_t steps) {
+    FSteps += steps;
+}
+
+bool TMainForm::TProgress::KeepGoing() {
+    if (::GetTickCount() - FLastShown >= ProgressIntervalMs)
+        Pump();
+    return !FForm.FCloseRequested && !FForm.Closed();
+}
+
+void TMainForm::TProgress::Show() {
+    if (FForm.Closed() || !::IsWindowVisible(FForm.Handle()))
+        return;
+    size_t done = std::min(FTotal, FSteps / FStepsPerItem);
+    FForm.StatusBar->SetPanelText(
+        0, Format(ResText(IDS_PROGRESS).c_str(), static_cast<int>(done), static_cast<int>(FTotal)));
+}
+
+// Only a window that is shown answers meanwhile; before that nothing can reach it.
+void TMainForm::TProgress::Pump() {
+    if (!FForm.Closed() && ::IsWindowVisible(FForm.Handle())) {
+        Show();
         Application().ProcessMessages();
-    return !FCloseRequested && !Closed();
+    }
+    // The interval counts from the end of the pause: work gets most of the time.
+    FLastShown = ::GetTickCount();
 }
 
 void TMainForm::ShowRowCount() {

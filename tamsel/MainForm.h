@@ -96,9 +96,26 @@ class TMainForm : public TForm {
     void RunPendingHandOvers();
     // Applies to (or restores) every row, first to last.
     void ApplyToRows(bool restore);
-    // Between groups of items: shows the count and lets the window paint and answer. False
-    // when the window is to close, so no further items are started.
-    bool KeepGoing(size_t done, size_t total);
+    // Counts the items of long work in the status bar and, every few moments, lets the window
+    // paint and answer.
+    class TProgress {
+      public:
+        TProgress(TMainForm& form, size_t total, int stepsPerItem);
+        void Tick(); // one item at one step
+        void Skip(size_t steps);
+        // False once the window is to close: no further group is started.
+        bool KeepGoing();
+
+      private:
+        void Show();
+        void Pump();
+        TMainForm& FForm;
+        size_t FTotal, FStepsPerItem;
+        size_t FSteps = 0;
+        DWORD FLastShown;
+    };
+    void ApplyInGroups(const std::vector<std::wstring>& paths, const std::vector<TFileRow*>& rows,
+                       bool restore, const TApplySettings& settings, TProgress& progress);
     void ShowRowCount();
     class TWorkScope;
     void Arrange(int width, int height);
