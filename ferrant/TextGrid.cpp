@@ -234,7 +234,9 @@ TTextGrid::TTextGrid()
     SizeChanged(ColCount(), RowCount());
 }
 
-TTextGrid::~TTextGrid() = default;
+TTextGrid::~TTextGrid() {
+    DestroyHandle();
+}
 
 void TTextGrid::SetOptionsEx(TGridOptionsEx options) {
     if (options == FOptionsEx)
@@ -258,6 +260,9 @@ void TTextGrid::ColSectionsChanged() {
 void TTextGrid::RowSectionsChanged() {
     if (FRowSections->Count() != RowCount())
         SetRowCount(FRowSections->Count());
+    // No sections means no rows of data; the grid still keeps its one empty row.
+    if (FRowSections->Count() != RowCount())
+        FRowSections->Resize(RowCount());
     Invalidate();
 }
 
@@ -491,6 +496,10 @@ void TTextGrid::KeyPress(wchar_t& key) {
         SetRow(target.Y);
     }
     TStringGrid::KeyPress(key);
+}
+
+bool TTextGrid::WantsDialogKey(WORD key, TShiftState shift) const {
+    return (key == VK_RETURN && (FOptionsEx & goEnter)) || TStringGrid::WantsDialogKey(key, shift);
 }
 
 void TTextGrid::KeyUp(WORD& key, TShiftState shift) {

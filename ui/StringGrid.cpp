@@ -85,6 +85,7 @@ TShiftState KeyboardShiftState() {
 // TInplaceEdit
 
 TInplaceEdit::~TInplaceEdit() {
+    DestroyHandle();
     if (FList) {
         ::RemoveWindowSubclass(FList, ListSubclass, 1);
         ::DestroyWindow(FList);
@@ -238,6 +239,14 @@ void TInplaceEdit::CloseUp(bool accept) {
     ::ShowWindow(FList, SW_HIDE);
 }
 
+bool TInplaceEdit::WantsDialogKey(WPARAM key, TShiftState shift) const {
+    if (key != VK_RETURN && key != VK_ESCAPE)
+        return false;
+    if (ListVisible() || (key == VK_RETURN && FEditStyle == esEllipsis && (shift & ssCtrl)))
+        return true;
+    return FGrid.WantsDialogKey(static_cast<WORD>(key), shift);
+}
+
 bool TInplaceEdit::WantsKey(WPARAM key, TShiftState shift) const {
     // Keys that move between cells go to the grid; the rest edit the text.
     bool forward = FGrid.Options() & goAlwaysShowEditor;
@@ -271,9 +280,14 @@ bool TInplaceEdit::WantsKey(WPARAM key, TShiftState shift) const {
 
 LRESULT TInplaceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_GETDLGCODE:
-        return DefaultHandler(msg, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTCHARS |
-               ((FGrid.Options() & goTabs) ? DLGC_WANTTAB : 0);
+    case WM_GETDLGCODE: {
+        LRESULT code = DefaultHandler(msg, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTCHARS |
+                       ((FGrid.Options() & goTabs) ? DLGC_WANTTAB : 0);
+        auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN && WantsDialogKey(key->wParam, KeyboardShiftState()))
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
     case WM_KEYDOWN: {
         TShiftState shift = KeyboardShiftState();
         if (FEditStyle == esPickList &&
@@ -377,7 +391,9 @@ TStringGrid::TStringGrid()
 }
 
 TStringGrid::~TStringGrid() {
-    // The editor goes first, while the grid window it lives in still exists.
+    // The window and its children go first: a focused editor's last messages must not reach
+    // a grid whose members are going.
+    DestroyHandle();
     FEditor.reset();
     if (FMeasureDC) {
         ::SelectObject(FMeasureDC, FMeasureOldFont);
@@ -397,6 +413,7 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
     params.Parent = parent;
     params.Menu = NextId();
     params.Background = nullptr; // every pixel is painted from the buffer
+    params.ClassStyle = CS_DBLCLKS;
     CreateHandle(params);
 
     FToolTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -417,6 +434,8 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
     RECT client = ClientRect();
     FModel.SetClientSize(client.right, client.bottom);
     UpdateScrollBars();
+    if ((Options() & goEditing) && (Options() & goAlwaysShowEditor))
+        ShowEditor();
 }
 
 void TStringGrid::HandleDestroyed() {
@@ -480,8 +499,14 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(FFont);
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS | ((Options() & goTabs) ? DLGC_WANTTAB : 0);
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS | ((Options() & goTabs) ? DLGC_WANTTAB : 0);
+        auto* key = reinterpret_cast<const MSG*>(lParam);
+        if (key && key->message == WM_KEYDOWN &&
+            WantsDialogKey(static_cast<WORD>(key->wParam), KeyboardShiftState()))
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
     case WM_SETFOCUS:
         if ((Options() & goEditing) && (Options() & goAlwaysShowEditor)) {
             ShowEditor();
@@ -509,6 +534,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // a second click on the current cell starts editing
         HandleMouseDown(mbLeft, wParam, lParam);
         return 0;
     case WM_RBUTTONDOWN:
@@ -654,9 +680,19 @@ void TStringGrid::SetColCount(int count) {
 }
 
 void TStringGrid::SetRowCount(int count) {
-    if (count < 1)
+    if (count < 0)
         throw std::out_of_range("Grid index out of range");
-    ChangeSize(ColCount(), count);
+    if (count > 0) {
+        ChangeSize(ColCount(), count);
+        return;
+    }
+    // No rows of data: the grid keeps one empty row, as it always has at least one.
+    ChangeSize(ColCount(), 1);
+    FModel.SetRowTexts(0, {});
+    for (int col = 0; col < ColCount(); ++col)
+        FModel.SetObject(col, 0, nullptr);
+    UpdateEditor(true);
+    Invalidate();
 }
 
 void TStringGrid::SetFixedCols(int count) {
@@ -793,6 +829,20 @@ void TStringGrid::SetGridLineWidth(int width) {
 // ---------------------------------------------------------------------------------------------
 // Current cell, selection, scrolling
 
+bool TStringGrid::WantsDialogKey(WORD key, TShiftState) const {
+    switch (key) {
+    case VK_RETURN:
+        // Enter shows or hides the editor; an editor that is always shown has no use for it.
+        return (Options() & goEditing) && !(Options() & goAlwaysShowEditor);
+    case VK_ESCAPE:
+        // Gives up an edit: hides the editor, or puts back a changed text.
+        return EditorMode() &&
+               (!(Options() & goAlwaysShowEditor) || FEditor->Text() != FEditOriginal);
+    default:
+        return false;
+    }
+}
+
 bool TStringGrid::SelectCell(int col, int row) {
     bool canSelect = true;
     if (OnSelectCell)
@@ -807,6 +857,12 @@ void TStringGrid::MoveCurrent(int col, int row, bool moveAnchor, bool show) {
     bool moves = target != FModel.Current();
     if (moves && !SelectCell(col, row))
         return;
+    if (moves && !FModel.IsSelectable(col, row)) {
+        // The handler changed the grid so that the cell is gone: the move is given up.
+        UpdateEditor(true);
+        Invalidate();
+        return;
+    }
     FModel.SetCurrent(target, moveAnchor);
     if (show)
         Scrolled(FModel.ScrollIntoView(target));
@@ -950,7 +1006,7 @@ void TStringGrid::SetOptions(TGridOptions options) {
     if ((old ^ options) & (goEditing | goAlwaysShowEditor)) {
         if (!(options & goEditing))
             HideEditor();
-        else if ((options & goAlwaysShowEditor) && Focused())
+        else if (options & goAlwaysShowEditor)
             ShowEditor();
     }
     UpdateScrollBars();
@@ -1266,32 +1322,45 @@ void TStringGrid::ShowEditor() {
         FEditor = CreateEditor();
         FEditor->CreateHandle();
     }
-    if (!FEditor->Shown())
+    if (!FEditorWanted) {
+        FEditorWanted = true;
         PlaceEditor(true);
-    if (hadFocus)
+    }
+    if (hadFocus && FEditor->Shown())
         ::SetFocus(FEditor->Handle());
     Invalidate();
 }
 
 void TStringGrid::HideEditor() {
-    if (!FEditor || !FEditor->Shown())
+    if (!FEditorWanted)
         return;
-    bool hadFocus = FEditor->Focused();
-    FEditor->Hide();
+    FEditorWanted = false;
+    bool hadFocus = FEditor && FEditor->Focused();
+    if (FEditor)
+        FEditor->Hide();
     if (hadFocus)
         ::SetFocus(Handle());
     Invalidate();
 }
 
 void TStringGrid::UpdateEditor(bool loadText) {
-    if (FEditor && FEditor->Handle() && FEditor->Shown())
+    if (FEditor && FEditor->Handle() && FEditorWanted)
         PlaceEditor(loadText);
 }
 
 void TStringGrid::PlaceEditor(bool loadText) {
     int col = Col(), row = Row();
-    // Placed before the text goes in, so the edit scrolls for its real width.
+    bool editorFocused = FEditor->Focused();
+    bool gridFocused = Handle() && ::GetFocus() == Handle();
+    // Placed before the text goes in, so the edit scrolls for its real width. A cell scrolled
+    // out of view hides it; the keyboard then stays with the grid until the cell is back.
     FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
+    if (FEditor->Shown()) {
+        if (gridFocused)
+            ::SetFocus(FEditor->Handle());
+    } else if (editorFocused) {
+        ::SetFocus(Handle());
+    }
     if (loadText) {
         std::wstring text = GetEditText(col, row);
         FUpdatingEditor = true;
@@ -1428,9 +1497,13 @@ void TStringGrid::KeyPress(wchar_t& key) {
             FEditor->SelectAll();
         return;
     }
-    if (key >= L' ' && !EditorMode()) {
-        // Typing starts editing with the typed character in place of the text.
-        ShowEditor();
+    if (key >= L' ' && (!EditorMode() || !FEditor->Shown())) {
+        // Typing starts editing with the typed character in place of the text; typing while
+        // the edited cell is scrolled away brings it back first.
+        if (EditorMode())
+            Scrolled(FModel.ScrollIntoView(FModel.Current()));
+        else
+            ShowEditor();
         if (FEditor && FEditor->Shown()) {
             ::SendMessageW(FEditor->Handle(), WM_CHAR, key, 0);
             key = 0;

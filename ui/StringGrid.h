@@ -94,6 +94,7 @@ class TInplaceEdit : public TControl {
     void Place(const RECT& cell, TEditStyle style, bool show);
     void Hide();
     bool WantsKey(WPARAM key, TShiftState shift) const;
+    bool WantsDialogKey(WPARAM key, TShiftState shift) const;
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     LRESULT ListProc(UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ListSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
@@ -203,7 +204,9 @@ class TStringGrid : public TControl {
 
     // --- Editor
     TInplaceEdit* InplaceEditor() const { return FEditor.get(); }
-    bool EditorMode() const { return FEditor && FEditor->Shown(); }
+    // The editor is wanted over the current cell. It follows the current cell (its text too)
+    // while the cell is scrolled out of view, hidden then, and comes back with the cell.
+    bool EditorMode() const { return FEditorWanted && FEditor; }
     void SetEditorMode(bool on);
 
     // --- Events
@@ -242,6 +245,9 @@ class TStringGrid : public TControl {
     virtual bool DoMouseWheelDown(TShiftState shift, POINT mouse);
     virtual bool DoMouseWheelUp(TShiftState shift, POINT mouse);
     virtual bool SelectCell(int col, int row);
+    // Whether Enter or Escape means something to the grid or its editor now; only then is the
+    // key taken from the form (which would make it its default or cancel button's).
+    virtual bool WantsDialogKey(WORD key, TShiftState shift) const;
     virtual std::wstring GetEditText(int col, int row);
     // The editor's text changed: store it in the cell.
     virtual void SetEditText(int col, int row, const std::wstring& text);
@@ -299,9 +305,10 @@ class TStringGrid : public TControl {
     HWND FToolTip = nullptr;
     RECT FHintRect{};
 
-    std::unique_ptr<TInplaceEdit> FEditor;
-    bool FUpdatingEditor = false;
     std::wstring FEditOriginal;
+    std::unique_ptr<TInplaceEdit> FEditor;
+    bool FEditorWanted = false;
+    bool FUpdatingEditor = false;
 
     // Painting: a bitmap kept between paints so a repaint allocates nothing.
     HDC FPaintDC = nullptr;

@@ -17,6 +17,7 @@ TToggleSwitch::TToggleSwitch(TWindow& parent, TArgs args)
     params.Parent = parent.Handle();
     params.Menu = NextId();
     params.Background = nullptr; // painted whole by Paint
+    params.ClassStyle = CS_DBLCLKS;
     CreateHandle(params);
 }
 
