@@ -1,11 +1,12 @@
 // Start-up time of the tools against the smallest windowed program with the same manifest,
 // measured in turns in one run, so that a busy moment of the machine falls on all alike.
 // For each program: from CreateProcess to (a) WaitForInputIdle's return and (b) its first
-// top-level window being visible and answering a message. Prints medians, ranges and the
-// ratio to the reference.
+// top-level window being visible and answering a message. Prints the medians and the ratio
+// to the reference.
 //   StartupBench.exe [-n runs] [program.exe ...]
-// Without programs: every *.exe in ..\dist beside this program, each against
-// MinimalWindow_<name>.exe here (its manifest), or MinimalWindow.exe when there is none.
+// Without programs: every tool in ..\dist beside this program (each *.exe with a
+// MinimalWindow_<name>.exe here, built from the tool's manifest) against that reference; a
+// program named on the command line without one is measured against MinimalWindow.exe.
 #include "BenchClock.h"
 #include <windows.h>
 
@@ -136,8 +137,15 @@ int wmain(int argc, wchar_t** argv) {
     wchar_t self[MAX_PATH + 1] = L"";
     ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
     const std::wstring benchFolder = FolderOf(self);
-    if (tools.empty())
-        tools = ProgramsIn(FolderOf(benchFolder) + L"\\dist");
+    if (tools.empty()) {
+        // The tools are the programs whose manifest made a reference (not the installer).
+        for (const std::wstring& program : ProgramsIn(FolderOf(benchFolder) + L"\\dist")) {
+            std::wstring name = FileName(program);
+            name = name.substr(0, name.find_last_of(L'.'));
+            if (FileExists(benchFolder + L"\\MinimalWindow_" + name + L".exe"))
+                tools.push_back(program);
+        }
+    }
     if (tools.empty()) {
         std::wprintf(L"usage: StartupBench [-n runs] [program.exe ...]\n");
         return 2;
