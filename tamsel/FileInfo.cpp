@@ -2,7 +2,11 @@
 
 #include "Handles.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -172,21 +176,278 @@ bool FileNameExists(const std::wstring& name) {
     return find && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::wstring FoldCase(const std::wstring& text) {
+    if (text.empty())
+        return text;
+    std::wstring folded(text.size(), L'\0');
+    int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(),
+                                static_cast<int>(text.size()), folded.data(),
+                                static_cast<int>(folded.size()));
+    if (length <= 0)
+        return text;
+    folded.resize(static_cast<size_t>(length));
+    return folded;
+}
+
+namespace {
+
+TFileInfo InfoFromFindData(DWORD attributes, const FILETIME& creation, const FILETIME& lastWrite,
+                           const FILETIME& lastAccess) {
+    TFileInfo info;
+    info.CreationUtc = creation;
+    info.LastWriteUtc = lastWrite;
+    info.LastAccessUtc = lastAccess;
+    info.CreationTime = FileTimeToLocalDateTime(creation);
+    info.LastWriteTime = FileTimeToLocalDateTime(lastWrite);
+    info.LastAccessTime = FileTimeToLocalDateTime(lastAccess);
+    info.Attributes = static_cast<WORD>(attributes & KeptAttributeMask);
+    return info;
+}
+
+// Splits a path into its folder and name when a listing of that folder answers for it as a
+// search of the path itself would: a plain absolute path ("X:\..." or "\\server\share\...")
+// without wildcards, streams, relative or empty components, trailing dots or blanks (which a
+// search trims) or "~" (which a search may match against a short name), short enough for a
+// search of its own. Anything else is read alone.
+bool SplitForListing(const std::wstring& path, std::wstring& folder, std::wstring& name) {
+    if (path.size() >= MAX_PATH)
+        return false;
+    size_t start;
+    if (path.size() > 3 && ((path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z') &&
+        path[1] == L':' && path[2] == L'\\')
+        start = 3;
+    else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' &&
+             path[2] != L'.')
+        start = 2;
+    else
+        return false;
+    if (path.find_first_of(L"*?<>\"|/:~", start) != std::wstring::npos)
+        return false;
+    size_t componentStart = start;
+    for (size_t i = start; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != L'\\')
+            continue;
+        if (i == componentStart)
+            return false; // empty component
+        wchar_t last = path[i - 1];
+        if (last == L'.' || last == L' ')
+            return false; // also "." and ".."
+        componentStart = i + 1;
+    }
+    size_t separator = path.find_last_of(L'\\');
+    if (separator < start + (start == 2 ? 1 : 0))
+        return false;
+    if (start == 2 && std::count(path.begin(), path.end(), L'\\') < 4)
+        return false; // "\\server\share\name" at the least
+    folder = path.substr(0, separator);
+    name = path.substr(separator + 1);
+    return true;
+}
+
+// One enumeration of a folder, its entries found by name.
+class TFolderListing {
+  public:
+    enum TLookup { lkMissing, lkFound, lkUncertain };
+
+    explicit TFolderListing(const std::wstring& folder) {
+        const std::wstring pattern = folder + L"\\*";
+        WIN32_FIND_DATAW data;
+        TFindHandle find(::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                            FindExSearchNameMatch, nullptr,
+                                            FIND_FIRST_EX_LARGE_FETCH));
+        // Before Windows 7 neither the basic level nor the large fetch is known.
+        if (!find && ::GetLastError() == ERROR_INVALID_PARAMETER)
+            find.Reset(::FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data,
+                                          FindExSearchNameMatch, nullptr, 0));
+        if (!find)
+            return;
+        FListed = true;
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (name.find(L':') != std::wstring::npos)
+                FColonNames = true;
+            TEntry entry{data.dwFileAttributes,
+                         data.ftCreationTime,
+                         data.ftLastWriteTime,
+                         data.ftLastAccessTime,
+                         name,
+                         1};
+            auto [place, added] = FEntries.try_emplace(FoldCase(name), std::move(entry));
+            if (!added)
+                ++place->second.SameFolded;
+        } while (::FindNextFileW(find.Get(), &data));
+        if (::GetLastError() != ERROR_NO_MORE_FILES)
+            FListed = false; // an interrupted listing answers for nothing
+    }
+
+    bool Listed() const { return FListed; }
+
+    // Found only for the one entry of exactly that name; uncertain when the name, in other
+    // letter case, may stand for one entry or another.
+    TLookup Lookup(const std::wstring& name, const TFileInfo** info = nullptr,
+                   DWORD* attributes = nullptr) {
+        auto found = FEntries.find(FoldCase(name));
+        if (found == FEntries.end())
+            return lkMissing;
+        TEntry& entry = found->second;
+        if (entry.SameFolded != 1 || entry.Name != name)
+            return lkUncertain;
+        if (attributes)
+            *attributes = entry.Attributes;
+        if (info) {
+            if (!entry.Info)
+                entry.Info = InfoFromFindData(entry.Attributes, entry.Creation, entry.LastWrite,
+                                              entry.LastAccess);
+            *info = &*entry.Info;
+        }
+        return lkFound;
+    }
+
+    // Whether a stream name such as "a.txt:Zone.Identifier" can only exist as an entry of the
+    // listing: the listing shows such names, or the volume keeps no named streams.
+    bool StreamsAreEntries(const std::wstring& folder) {
+        if (FColonNames)
+            return true;
+        if (!FVolumeAsked) {
+            FVolumeAsked = true;
+            wchar_t root[MAX_PATH + 1];
+            DWORD flags = 0;
+            if (::GetVolumePathNameW((folder + L"\\").c_str(), root, MAX_PATH + 1) &&
+                ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+                FNoNamedStreams = !(flags & FILE_NAMED_STREAMS);
+        }
+        return FNoNamedStreams;
+    }
+
+  private:
+    struct TEntry {
+        DWORD Attributes;
+        FILETIME Creation, LastWrite, LastAccess;
+        std::wstring Name;
+        int SameFolded;
+        std::optional<TFileInfo> Info;
+    };
+    std::unordered_map<std::wstring, TEntry> FEntries;
+    bool FListed = false;
+    bool FColonNames = false;
+    bool FVolumeAsked = false;
+    bool FNoNamedStreams = false;
+};
+
+} // namespace
+
 std::optional<TFileInfo> ReadFileInfo(const std::wstring& path, bool testZone) {
     WIN32_FIND_DATAW data;
     TFindHandle find(::FindFirstFileW(path.c_str(), &data));
     if (!find)
         return std::nullopt;
-    TFileInfo info;
-    info.CreationUtc = data.ftCreationTime;
-    info.LastWriteUtc = data.ftLastWriteTime;
-    info.LastAccessUtc = data.ftLastAccessTime;
-    info.CreationTime = FileTimeToLocalDateTime(data.ftCreationTime);
-    info.LastWriteTime = FileTimeToLocalDateTime(data.ftLastWriteTime);
-    info.LastAccessTime = FileTimeToLocalDateTime(data.ftLastAccessTime);
-    info.Attributes = static_cast<WORD>(data.dwFileAttributes & KeptAttributeMask);
+    TFileInfo info = InfoFromFindData(data.dwFileAttributes, data.ftCreationTime,
+                                      data.ftLastWriteTime, data.ftLastAccessTime);
     info.HasZoneIdentifier = testZone && FileNameExists(ZoneIdentifierName(path));
     return info;
+}
+
+std::vector<std::vector<size_t>> GroupByFolder(const std::vector<std::wstring>& paths) {
+    constexpr size_t AloneGroupSize = 256;
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<std::wstring, size_t> groupOfFolder;
+    size_t aloneGroup = SIZE_MAX;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::wstring folder, name;
+        if (!SplitForListing(paths[i], folder, name)) {
+            if (aloneGroup == SIZE_MAX || groups[aloneGroup].size() >= AloneGroupSize) {
+                aloneGroup = groups.size();
+                groups.emplace_back();
+            }
+            groups[aloneGroup].push_back(i);
+            continue;
+        }
+        auto [place, added] = groupOfFolder.try_emplace(FoldCase(folder), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[place->second].push_back(i);
+    }
+    return groups;
+}
+
+std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstring>& paths,
+                                                    bool testZone, TReadCounts* counts,
+                                                    const TItemTick& tick) {
+    TReadCounts ignored;
+    TReadCounts& count = counts ? *counts : ignored;
+    std::vector<std::optional<TFileInfo>> results(paths.size());
+
+    struct TGroup {
+        std::wstring Folder;
+        std::vector<std::pair<size_t, std::wstring>> Items; // index into paths, name
+    };
+    std::vector<TGroup> groups;
+    std::unordered_map<std::wstring, size_t> groupOfFolder;
+    std::vector<size_t> alone;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::wstring folder, name;
+        if (!SplitForListing(paths[i], folder, name)) {
+            alone.push_back(i);
+            continue;
+        }
+        auto [place, added] = groupOfFolder.try_emplace(FoldCase(folder), groups.size());
+        if (added)
+            groups.push_back({folder, {}});
+        groups[place->second].Items.emplace_back(i, std::move(name));
+    }
+
+    auto ticked = [&] {
+        if (tick)
+            tick();
+    };
+    auto readAlone = [&](size_t index) {
+        ticked();
+        ++count.SingleReads;
+        results[index] = ReadFileInfo(paths[index], false);
+        if (results[index] && testZone) {
+            ++count.ZoneTests;
+            results[index]->HasZoneIdentifier = FileNameExists(ZoneIdentifierName(paths[index]));
+        }
+    };
+    for (size_t index : alone)
+        readAlone(index);
+    for (const TGroup& group : groups) {
+        if (group.Items.size() < 2) {
+            readAlone(group.Items.front().first);
+            continue;
+        }
+        ++count.Listings;
+        TFolderListing listing(group.Folder);
+        for (const auto& [index, name] : group.Items) {
+            const TFileInfo* info = nullptr;
+            if (!listing.Listed() || listing.Lookup(name, &info) != TFolderListing::lkFound) {
+                readAlone(index);
+                continue;
+            }
+            ticked();
+            results[index] = *info;
+            if (!testZone)
+                continue;
+            DWORD attributes = 0;
+            switch (listing.Lookup(ZoneIdentifierName(name), nullptr, &attributes)) {
+            case TFolderListing::lkFound:
+                results[index]->HasZoneIdentifier = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+                break;
+            case TFolderListing::lkMissing:
+                if (listing.StreamsAreEntries(group.Folder))
+                    break;
+                [[fallthrough]];
+            case TFolderListing::lkUncertain:
+                ++count.ZoneTests;
+                results[index]->HasZoneIdentifier =
+                    FileNameExists(ZoneIdentifierName(paths[index]));
+                break;
+            }
+        }
+    }
+    return results;
 }
 
 // Only the attributes are asked for: a read-only item, or one another program holds open,
@@ -231,43 +492,75 @@ FILETIME ComposeFileTime(const TTimeSetting& setting, TDateTime current, const F
 
 std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo& stored,
                                              const TApplySettings& settings) {
-    const TFileInfo first = stored;
-    if (settings.DeleteZone && first.HasZoneIdentifier) {
-        std::wstring zone = ZoneIdentifierName(path);
-        ::DeleteFileW(zone.c_str());
-        stored.HasZoneIdentifier = FileNameExists(zone);
+    return ApplySettingsToItems({path}, {&stored}, settings).front();
+}
+
+std::vector<std::optional<TFileInfo>> ApplySettingsToItems(const std::vector<std::wstring>& paths,
+                                                           const std::vector<TFileInfo*>& stored,
+                                                           const TApplySettings& settings,
+                                                           const TItemTick& tick) {
+    auto ticked = [&] {
+        if (tick)
+            tick();
+    };
+    std::vector<TFileInfo> first;
+    first.reserve(stored.size());
+    for (const TFileInfo* info : stored)
+        first.push_back(*info);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ticked();
+        if (settings.DeleteZone && first[i].HasZoneIdentifier) {
+            std::wstring zone = ZoneIdentifierName(paths[i]);
+            ::DeleteFileW(zone.c_str());
+            stored[i]->HasZoneIdentifier = FileNameExists(zone);
+        }
     }
-    if (auto now = ReadFileInfo(path, false)) {
-        WORD attributes = first.Attributes;
+    std::vector<std::optional<TFileInfo>> now = ReadFileInfos(paths, false, nullptr, tick);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!now[i])
+            continue;
+        WORD attributes = first[i].Attributes;
         ApplyAttributeSwitch(attributes, settings.Readonly, FILE_ATTRIBUTE_READONLY);
         ApplyAttributeSwitch(attributes, settings.Hidden, FILE_ATTRIBUTE_HIDDEN);
         ApplyAttributeSwitch(attributes, settings.System, FILE_ATTRIBUTE_SYSTEM);
         ApplyAttributeSwitch(attributes, settings.Archive, FILE_ATTRIBUTE_ARCHIVE);
-        if (attributes != now->Attributes)
-            ::SetFileAttributesW(path.c_str(), attributes);
+        if (attributes != now[i]->Attributes)
+            ::SetFileAttributesW(paths[i].c_str(), attributes);
     }
-    if (auto now = ReadFileInfo(path, false)) {
-        FILETIME creation = ComposeFileTime(settings.Creation, now->CreationTime, now->CreationUtc,
-                                            first.CreationTime, first.CreationUtc);
-        FILETIME lastWrite = ComposeFileTime(settings.Modify, now->LastWriteTime, now->LastWriteUtc,
-                                             first.LastWriteTime, first.LastWriteUtc);
+    now = ReadFileInfos(paths, false);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ticked();
+        if (!now[i])
+            continue;
+        const TFileInfo& was = first[i];
+        FILETIME creation = ComposeFileTime(settings.Creation, now[i]->CreationTime,
+                                            now[i]->CreationUtc, was.CreationTime, was.CreationUtc);
+        FILETIME lastWrite =
+            ComposeFileTime(settings.Modify, now[i]->LastWriteTime, now[i]->LastWriteUtc,
+                            was.LastWriteTime, was.LastWriteUtc);
         FILETIME lastAccess =
-            ComposeFileTime(settings.Access, now->LastAccessTime, now->LastAccessUtc,
-                            first.LastAccessTime, first.LastAccessUtc);
+            ComposeFileTime(settings.Access, now[i]->LastAccessTime, now[i]->LastAccessUtc,
+                            was.LastAccessTime, was.LastAccessUtc);
         // Nothing to change: the item is not even opened.
         if (!IsClearedFileTime(creation) || !IsClearedFileTime(lastAccess) ||
             !IsClearedFileTime(lastWrite))
-            WriteFileTimes(path, creation, lastAccess, lastWrite);
+            WriteFileTimes(paths[i], creation, lastAccess, lastWrite);
     }
-    return ReadFileInfo(path);
+    return ReadFileInfos(paths, true, nullptr, tick);
 }
 
 void RestoreItem(const std::wstring& path, const TFileInfo& stored) {
-    if (auto now = ReadFileInfo(path, false); now && now->Attributes != stored.Attributes)
-        ::SetFileAttributesW(path.c_str(), stored.Attributes);
-    auto now = ReadFileInfo(path, false);
-    if (!now)
-        return;
+    RestoreItems({path}, {&stored});
+}
+
+void RestoreItems(const std::vector<std::wstring>& paths,
+                  const std::vector<const TFileInfo*>& stored, const TItemTick& tick) {
+    std::vector<std::optional<TFileInfo>> now = ReadFileInfos(paths, false, nullptr, tick);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (now[i] && now[i]->Attributes != stored[i]->Attributes)
+            ::SetFileAttributesW(paths[i].c_str(), stored[i]->Attributes);
+    }
+    now = ReadFileInfos(paths, false);
     auto restored = [](const FILETIME& current, const FILETIME& first) {
         FILETIME output;
         ClearFileTime(output);
@@ -275,10 +568,16 @@ void RestoreItem(const std::wstring& path, const TFileInfo& stored) {
             output = first;
         return output;
     };
-    FILETIME creation = restored(now->CreationUtc, stored.CreationUtc);
-    FILETIME lastAccess = restored(now->LastAccessUtc, stored.LastAccessUtc);
-    FILETIME lastWrite = restored(now->LastWriteUtc, stored.LastWriteUtc);
-    if (!IsClearedFileTime(creation) || !IsClearedFileTime(lastAccess) ||
-        !IsClearedFileTime(lastWrite))
-        WriteFileTimes(path, creation, lastAccess, lastWrite);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (tick)
+            tick();
+        if (!now[i])
+            continue;
+        FILETIME creation = restored(now[i]->CreationUtc, stored[i]->CreationUtc);
+        FILETIME lastAccess = restored(now[i]->LastAccessUtc, stored[i]->LastAccessUtc);
+        FILETIME lastWrite = restored(now[i]->LastWriteUtc, stored[i]->LastWriteUtc);
+        if (!IsClearedFileTime(creation) || !IsClearedFileTime(lastAccess) ||
+            !IsClearedFileTime(lastWrite))
+            WriteFileTimes(paths[i], creation, lastAccess, lastWrite);
+    }
 }

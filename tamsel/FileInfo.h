@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Days since 30 December 1899 00:00, local time; the fraction is the time of day. Carried with
 // millisecond precision.
@@ -61,9 +63,37 @@ std::wstring ZoneIdentifierName(const std::wstring& path);
 // Whether the name exists as a file (not a folder).
 bool FileNameExists(const std::wstring& name);
 
+// The path as the list's case-blind search compares it.
+std::wstring FoldCase(const std::wstring& text);
+
 // Reads one item with a directory search; nothing when it cannot be found. Reads that only
 // need the times and attributes skip the zone identifier test (HasZoneIdentifier false).
 std::optional<TFileInfo> ReadFileInfo(const std::wstring& path, bool testZone = true);
+
+// What a batch read did, for tests and benchmarks.
+struct TReadCounts {
+    int Listings = 0;    // folder enumerations
+    int SingleReads = 0; // items read by a search of their own
+    int ZoneTests = 0;   // zone identifiers tested by a lookup of their own
+};
+
+// Called once for each item at each step of a batch, so that long work can show its progress
+// and let the window answer.
+using TItemTick = std::function<void()>;
+constexpr int ApplyStepCount = 4, RestoreStepCount = 2;
+
+// Gives for each path what ReadFileInfo gives. A folder holding several of the paths is read
+// with one enumeration; what that cannot answer for certain (a name it does not show, one
+// that differs from its entry only in letter case, a path of unusual form) is read alone.
+std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstring>& paths,
+                                                    bool testZone = true,
+                                                    TReadCounts* counts = nullptr,
+                                                    const TItemTick& tick = {});
+
+// The indexes of the paths in groups that one enumeration answers for: one group per folder,
+// in the order the folders first appear, and the paths that are read alone in groups of
+// their own.
+std::vector<std::vector<size_t>> GroupByFolder(const std::vector<std::wstring>& paths);
 
 // Opens the item for writing and sets the three times; a cleared time stays as it is.
 bool WriteFileTimes(const std::wstring& path, const FILETIME& creation, const FILETIME& lastAccess,
@@ -103,6 +133,16 @@ FILETIME ComposeFileTime(const TTimeSetting& setting, TDateTime current, const F
 // the stored zone flag. Gives the item as read afterwards, for display.
 std::optional<TFileInfo> ApplySettingsToItem(const std::wstring& path, TFileInfo& stored,
                                              const TApplySettings& settings);
+// The same for several distinct items (no item twice), one step over all of them before the
+// next, so that each step reads the items by folder. Each item still goes through its steps
+// in order; stored[i] belongs to paths[i].
+std::vector<std::optional<TFileInfo>> ApplySettingsToItems(const std::vector<std::wstring>& paths,
+                                                           const std::vector<TFileInfo*>& stored,
+                                                           const TApplySettings& settings,
+                                                           const TItemTick& tick = {});
 
 // Puts the stored attributes and times back (the zone identifier is not restored).
 void RestoreItem(const std::wstring& path, const TFileInfo& stored);
+// The same for several distinct items, step by step over all of them.
+void RestoreItems(const std::vector<std::wstring>& paths,
+                  const std::vector<const TFileInfo*>& stored, const TItemTick& tick = {});

@@ -1,18 +1,5 @@
 #include "FileRows.h"
 
-std::wstring FoldCase(const std::wstring& text) {
-    if (text.empty())
-        return text;
-    std::wstring folded(text.size(), L'\0');
-    int length = ::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.data(),
-                                static_cast<int>(text.size()), folded.data(),
-                                static_cast<int>(folded.size()));
-    if (length <= 0)
-        return text;
-    folded.resize(static_cast<size_t>(length));
-    return folded;
-}
-
 std::array<std::wstring, 4> RowTexts(const TFileInfo& info) {
     return {DateTimeText(info.CreationTime), DateTimeText(info.LastWriteTime),
             DateTimeText(info.LastAccessTime),

@@ -9,9 +9,6 @@
 #include <string>
 #include <unordered_map>
 
-// The path as the list's case-blind search compares it.
-std::wstring FoldCase(const std::wstring& text);
-
 struct TFileRow {
     std::wstring Path; // the caption, exactly as received
     TFileInfo Info;    // first-read values; only HasZoneIdentifier is ever refreshed

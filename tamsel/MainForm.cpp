@@ -5,6 +5,8 @@
 #include "Application.h"
 #include "Errors.h"
 
+#include <unordered_set>
+
 namespace {
 
 std::wstring ResText(UINT id) {
@@ -41,8 +43,15 @@ constexpr int ClientWidth = 584, ClientHeight = 336;
 constexpr int PanelHeight = 152;
 constexpr int PageRightMargin = ClientWidth - 8 - 485;
 constexpr int ButtonRightOffset = ClientWidth - 501;
+constexpr int StatusHeight = 19;
 constexpr int PickerRows[] = {8, 37, 66};
 constexpr int BoxRows[] = {8, 33, 58, 83};
+
+// Hand-overs that arrived over DDE start from the message loop, never inside the DDE callback.
+constexpr UINT WM_RUN_PENDING = WM_APP + 1;
+
+// How often long work shows its count and lets the window answer.
+constexpr DWORD ProgressIntervalMs = 200;
 
 } // namespace
 
@@ -166,7 +175,7 @@ void TMainForm::CreateControls() {
                    .Left = 0,
                    .Top = PanelHeight,
                    .Width = ClientWidth,
-                   .Height = ClientHeight - PanelHeight,
+                   .Height = ClientHeight - PanelHeight - StatusHeight,
                    .Style = LVS_REPORT | LVS_SINGLESEL,
                    .ListExStyle = LVS_EX_FULLROWSELECT,
                    .Columns = {{ResText(IDS_COLUMN_NAME), 140},
@@ -183,6 +192,9 @@ void TMainForm::CreateControls() {
                        return row->Texts[static_cast<size_t>(column - 1)];
                    }});
     Register(L"ResultView", *ResultView);
+    StatusBar = std::make_unique<TStatusBar>(
+        *this, TStatusBar::TArgs{0, ClientHeight - StatusHeight, ClientWidth, StatusHeight, {}});
+    Register(L"StatusBar", *StatusBar);
 
     if (TDdeServer* server = Application().DdeServer())
         DdeServerConv = std::make_unique<TDdeServerConv>(
@@ -190,6 +202,35 @@ void TMainForm::CreateControls() {
                 DdeServerConvExecuteMacro(lines);
             });
 }
+
+// One piece of long work: the buttons that would start more are off, and a close asked for
+// meanwhile waits for the items in hand.
+class TMainForm::TWorkScope {
+  public:
+    explicit TWorkScope(TMainForm& form) : FForm(form) {
+        FForm.FWorking = true;
+        for (TButton* button : Buttons())
+            button->SetEnabled(false);
+    }
+    ~TWorkScope() {
+        FForm.FWorking = false;
+        for (TButton* button : Buttons())
+            button->SetEnabled(true);
+        FForm.ShowRowCount();
+        if (FForm.FCloseRequested)
+            ::PostMessageW(FForm.Handle(), WM_CLOSE, 0, 0);
+        else if (!FForm.FPendingHandOvers.empty())
+            ::PostMessageW(FForm.Handle(), WM_RUN_PENDING, 0, 0);
+    }
+    TWorkScope(const TWorkScope&) = delete;
+    TWorkScope& operator=(const TWorkScope&) = delete;
+
+  private:
+    std::array<TButton*, 3> Buttons() const {
+        return {FForm.OKButton.get(), FForm.CancelButton.get(), FForm.ApplyButton.get()};
+    }
+    TMainForm& FForm;
+};
 
 TWindow* TMainForm::FindComponent(const std::wstring& name) const {
     auto found = FComponents.find(name);
@@ -211,12 +252,7 @@ TFileRow* TMainForm::RowAt(int index) const {
 
 void TMainForm::FormCreate() {
     PropertyPage->SetActivePageIndex(0);
-    {
-        TListUpdate update(*ResultView);
-        TApplySettings settings = ReadSettings();
-        for (const std::wstring& path : FParamPaths)
-            ApplyToFile(path, settings);
-    }
+    RunHandOver(FParamPaths);
     ShowRowSettings(nullptr);
 }
 
@@ -315,36 +351,29 @@ void TMainForm::AttribChksClick(TCheckBox& sender) {
         toggle->SetEnabled(sender.Checked());
 }
 
+// A click that arrives while work runs or the window is about to close starts nothing.
 void TMainForm::ApplyButtonClick() {
-    TApplySettings settings = ReadSettings();
-    TListUpdate update(*ResultView);
-    const int count = ResultView->Count();
-    for (int index = 0; index < count; ++index) {
-        if (const TFileRow* row = RowAt(index)) {
-            std::wstring path = row->Path;
-            ApplyToFile(path, settings);
-        }
-    }
+    if (!FWorking && !FCloseRequested)
+        ApplyToRows(false);
 }
 
 void TMainForm::OKButtonClick() {
+    if (FWorking || FCloseRequested)
+        return;
     ApplyButton->Click();
     Close();
 }
 
 void TMainForm::CancelButtonClick() {
-    const int count = ResultView->Count();
-    for (int index = 0; index < count; ++index) {
-        if (const TFileRow* row = RowAt(index)) {
-            std::wstring path = row->Path;
-            RestoreFile(path);
-        }
-    }
+    if (FWorking || FCloseRequested)
+        return;
+    ApplyToRows(true);
     Close();
 }
 
 void TMainForm::DdeServerConvExecuteMacro(const TStringList& lines) {
-    TakeOver(lines.Items());
+    FPendingHandOvers.push_back(lines.Items());
+    ::PostMessageW(Handle(), WM_RUN_PENDING, 0, 0);
 }
 
 void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
@@ -352,29 +381,183 @@ void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
 }
 
 void TMainForm::TakeOver(const std::vector<std::wstring>& paths) {
+    FPendingHandOvers.push_back(paths);
+    RunPendingHandOvers();
+}
+
+void TMainForm::RunPendingHandOvers() {
+    while (!FWorking && !FCloseRequested && !Closed() && !FPendingHandOvers.empty()) {
+        std::vector<std::wstring> paths = std::move(FPendingHandOvers.front());
+        FPendingHandOvers.pop_front();
+        RunHandOver(paths);
+    }
+}
+
+// First every item is read, by folder, and its row added in the order of the hand-over; then
+// the settings are applied folder by folder, each item going through its steps in order. A
+// path that comes again (in any letter case) is the same row, applied once: a second apply
+// would change nothing further.
+void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
+    TWorkScope work(*this);
     TApplySettings settings = ReadSettings();
-    TListUpdate update(*ResultView);
-    ResultView->Clear();
-    for (const std::wstring& path : paths)
-        ApplyToFile(path, settings);
+    {
+        TListUpdate update(*ResultView);
+        ResultView->Clear();
+    }
+    std::vector<std::wstring> unique;
+    {
+        std::unordered_set<std::wstring> seen;
+        for (const std::wstring& path : paths)
+            if (seen.insert(FoldCase(path)).second)
+                unique.push_back(path);
+    }
+    TProgress progress(*this, unique.size(), 1 + ApplyStepCount);
+    std::vector<std::optional<TFileInfo>> read =
+        ReadFileInfos(unique, true, nullptr, [&] { progress.Tick(); });
+    std::vector<std::wstring> targets;
+    std::vector<TFileRow*> rows;
+    {
+        TListUpdate update(*ResultView);
+        for (size_t i = 0; i < unique.size(); ++i) {
+            if (!read[i])
+                continue;
+            TFileRow* row = FRows.Add(unique[i], *read[i]);
+            if (row && ResultView->AddItem(unique[i], reinterpret_cast<LPARAM>(row)) < 0) {
+                FRows.Remove(row);
+                row = nullptr;
+            }
+            if (row) {
+                targets.push_back(unique[i]);
+                rows.push_back(row);
+            }
+        }
+    }
+    // Items that cannot be read are done.
+    progress.Skip((unique.size() - targets.size()) * ApplyStepCount);
+    ApplyInGroups(targets, rows, false, settings, progress);
+}
+
+void TMainForm::ApplyToRows(bool restore) {
+    TWorkScope work(*this);
+    TApplySettings settings = ReadSettings();
+    // The rows as listed now; a sort meanwhile does not change which come next.
+    std::vector<TFileRow*> rows;
+    const int count = ResultView->Count();
+    for (int index = 0; index < count; ++index)
+        if (TFileRow* row = RowAt(index))
+            rows.push_back(row);
+    std::vector<std::wstring> paths;
+    for (const TFileRow* row : rows)
+        paths.push_back(row->Path);
+    TProgress progress(*this, rows.size(), restore ? RestoreStepCount : ApplyStepCount);
+    ApplyInGroups(paths, rows, restore, settings, progress);
+}
+
+// One folder at a time, so that each step reads the folder once; a close asked for meanwhile
+// ends the work between folders, never within an item's steps.
+void TMainForm::ApplyInGroups(const std::vector<std::wstring>& paths,
+                              const std::vector<TFileRow*>& rows, bool restore,
+                              const TApplySettings& settings, TProgress& progress) {
+    for (const std::vector<size_t>& group : GroupByFolder(paths)) {
+        if (!progress.KeepGoing())
+            return;
+        std::vector<std::wstring> groupPaths;
+        for (size_t i : group)
+            groupPaths.push_back(paths[i]);
+        auto tick = [&] { progress.Tick(); };
+        if (restore) {
+            std::vector<const TFileInfo*> stored;
+            for (size_t i : group)
+                stored.push_back(&rows[i]->Info);
+            RestoreItems(groupPaths, stored, tick);
+        } else {
+            std::vector<TFileInfo*> stored;
+            for (size_t i : group)
+                stored.push_back(&rows[i]->Info);
+            std::vector<std::optional<TFileInfo>> shown =
+                ApplySettingsToItems(groupPaths, stored, settings, tick);
+            for (size_t k = 0; k < group.size(); ++k)
+                if (shown[k])
+                    rows[group[k]]->Texts = RowTexts(*shown[k]);
+            ResultView->RefreshTexts();
+        }
+    }
+}
+
+TMainForm::TProgress::TProgress(TMainForm& form, size_t total, int stepsPerItem)
+    : FForm(form), FTotal(total), FStepsPerItem(static_cast<size_t>(stepsPerItem)),
+      FLastShown(::GetTickCount()) {
+    Show();
+}
+
+void TMainForm::TProgress::Tick() {
+    ++FSteps;
+    if (::GetTickCount() - FLastShown >= ProgressIntervalMs)
+        Pump();
+}
+
+void TMainForm::TProgress::Skip(size_t steps) {
+    FSteps += steps;
+}
+
+bool TMainForm::TProgress::KeepGoing() {
+    if (::GetTickCount() - FLastShown >= ProgressIntervalMs)
+        Pump();
+    return !FForm.FCloseRequested && !FForm.Closed();
+}
+
+void TMainForm::TProgress::Show() {
+    if (FForm.Closed() || !::IsWindowVisible(FForm.Handle()))
+        return;
+    size_t done = std::min(FTotal, FSteps / FStepsPerItem);
+    FForm.StatusBar->SetPanelText(
+        0, Format(ResText(IDS_PROGRESS).c_str(), static_cast<int>(done), static_cast<int>(FTotal)));
+}
+
+// Only a window that is shown answers meanwhile; before that nothing can reach it.
+void TMainForm::TProgress::Pump() {
+    if (!FForm.Closed() && ::IsWindowVisible(FForm.Handle())) {
+        Show();
+        Application().ProcessMessages();
+    }
+    // The interval counts from the end of the pause: work gets most of the time.
+    FLastShown = ::GetTickCount();
+}
+
+void TMainForm::ShowRowCount() {
+    StatusBar->SetPanelText(0, Format(ResText(IDS_ITEM_COUNT).c_str(), ResultView->Count()));
 }
 
 void TMainForm::Arrange(int width, int height) {
-    if (!SettingPanel || !ResultView)
+    if (!SettingPanel || !ResultView || !StatusBar)
         return;
     SettingPanel->SetBounds(0, 0, width, PanelHeight);
     PropertyPage->SetBounds(8, 8, std::max(width - 8 - PageRightMargin, 0), 136);
     OKButton->SetBounds(width - ButtonRightOffset, 28, 75, 25);
     CancelButton->SetBounds(width - ButtonRightOffset, 61, 75, 25);
     ApplyButton->SetBounds(width - ButtonRightOffset, 94, 75, 25);
-    ResultView->SetBounds(0, PanelHeight, width, std::max(height - PanelHeight, 0));
+    ResultView->SetBounds(0, PanelHeight, width, std::max(height - PanelHeight - StatusHeight, 0));
+    StatusBar->SetBounds(0, std::max(height - StatusHeight, 0), width, StatusHeight);
 }
 
 LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (HandleDialogButtons(Handle(), message, wParam, lParam, result))
         return result;
-    if (message == WM_SIZE)
+    switch (message) {
+    case WM_SIZE:
         Arrange(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_CLOSE:
+        // Items in hand are finished first; the work ends at the next group and closes.
+        if (FWorking) {
+            FCloseRequested = true;
+            return 0;
+        }
+        break;
+    case WM_RUN_PENDING:
+        RunPendingHandOvers();
+        return 0;
+    }
     return TForm::WndProc(message, wParam, lParam);
 }

@@ -13,9 +13,11 @@
 #include "Form.h"
 #include "Label.h"
 #include "Panel.h"
+#include "StatusBar.h"
 #include "TabControl.h"
 #include "ToggleSwitch.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +28,11 @@ class TMainForm : public TForm {
     TFileRows FRows;
     std::vector<std::wstring> FParamPaths;
     std::map<std::wstring, TWindow*> FComponents;
+    // Long work runs one at a time; hand-overs that arrive meanwhile wait their turn, and a
+    // close waits for the items in hand.
+    bool FWorking = false;
+    bool FCloseRequested = false;
+    std::deque<std::vector<std::wstring>> FPendingHandOvers;
 
   public:
     // The paths of the command line, applied when the window is created.
@@ -62,6 +69,8 @@ class TMainForm : public TForm {
     std::unique_ptr<TCheckBox> ZoneChk;
     std::unique_ptr<TButton> OKButton, CancelButton, ApplyButton;
     std::unique_ptr<TListViewAf> ResultView;
+    // Progress of long work (done / total), then the number of rows.
+    std::unique_ptr<TStatusBar> StatusBar;
     std::unique_ptr<TDdeServerConv> DdeServerConv;
 
   protected:
@@ -80,8 +89,35 @@ class TMainForm : public TForm {
     void DdeServerConvExecuteMacro(const TStringList& lines);
 
     void ApplyToFile(const std::wstring& path, const TApplySettings& settings);
-    // Empties the list and applies the settings to each path, in order.
+    // Empties the list and applies the settings to each path, in order; waits its turn while
+    // other work runs.
     void TakeOver(const std::vector<std::wstring>& paths);
+    void RunHandOver(const std::vector<std::wstring>& paths);
+    void RunPendingHandOvers();
+    // Applies to (or restores) every row, first to last.
+    void ApplyToRows(bool restore);
+    // Counts the items of long work in the status bar and, every few moments, lets the window
+    // paint and answer.
+    class TProgress {
+      public:
+        TProgress(TMainForm& form, size_t total, int stepsPerItem);
+        void Tick(); // one item at one step
+        void Skip(size_t steps);
+        // False once the window is to close: no further group is started.
+        bool KeepGoing();
+
+      private:
+        void Show();
+        void Pump();
+        TMainForm& FForm;
+        size_t FTotal, FStepsPerItem;
+        size_t FSteps = 0;
+        DWORD FLastShown;
+    };
+    void ApplyInGroups(const std::vector<std::wstring>& paths, const std::vector<TFileRow*>& rows,
+                       bool restore, const TApplySettings& settings, TProgress& progress);
+    void ShowRowCount();
+    class TWorkScope;
     void Arrange(int width, int height);
     void Register(const wchar_t* name, TWindow& control) { FComponents[name] = &control; }
     std::wstring NameOf(const TWindow& control) const;

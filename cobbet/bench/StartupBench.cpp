@@ -1,13 +1,18 @@
-// Start-up time of windowed programs: start each program given N times (in turns) and measure
-// from CreateProcess to (a) WaitForInputIdle's return and (b) its first top-level window
-// being visible and answering a message. Prints the median and range of each, in ms, and each
-// median as a multiple of the first program's (the reference, e.g. MinimalWindow.exe).
-//   StartupBench.exe [-n runs] program.exe [program.exe ...]
+// Start-up time of the tools against the smallest windowed program with the same manifest,
+// measured in turns in one run, so that a busy moment of the machine falls on all alike.
+// For each program: from CreateProcess to (a) WaitForInputIdle's return and (b) its first
+// top-level window being visible and answering a message. Prints the medians and the ratio
+// to the reference.
+//   StartupBench.exe [-n runs] [program.exe ...]
+// Without programs: every tool in ..\dist beside this program (each *.exe with a
+// MinimalWindow_<name>.exe here, built from the tool's manifest) against that reference; a
+// program named on the command line without one is measured against MinimalWindow.exe.
 #include "BenchClock.h"
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,59 +75,141 @@ TRun MeasureOnce(const std::wstring& program) {
     return run;
 }
 
-// Prints the figures; gives the median (-1 without a measurement).
-double Report(const wchar_t* what, std::vector<double> values, double reference) {
+double Median(std::vector<double> values) {
     std::erase_if(values, [](double v) { return v < 0; });
-    if (values.empty()) {
-        std::wprintf(L"  %-26ls no measurement\n", what);
+    if (values.empty())
         return -1;
-    }
     std::sort(values.begin(), values.end());
     size_t n = values.size();
-    double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    std::wprintf(L"  %-26ls median %7.1f ms   min %7.1f   max %7.1f   (%zu runs)", what, median,
-                 values.front(), values.back(), n);
-    if (reference > 0)
-        std::wprintf(L"   %.2fx the first", median / reference);
-    std::wprintf(L"\n");
-    return median;
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::wstring FileName(const std::wstring& path) {
+    return path.substr(path.find_last_of(L"\\/") + 1);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/"));
+}
+
+bool FileExists(const std::wstring& path) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<std::wstring> ProgramsIn(const std::wstring& folder) {
+    std::vector<std::wstring> programs;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((folder + L"\\*.exe").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return programs;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            programs.push_back(folder + L"\\" + data.cFileName);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    std::sort(programs.begin(), programs.end());
+    return programs;
+}
+
+// The minimal window with the program's manifest, else the plain one; empty when neither.
+std::wstring ReferenceFor(const std::wstring& program, const std::wstring& benchFolder) {
+    std::wstring name = FileName(program);
+    name = name.substr(0, name.find_last_of(L'.'));
+    for (const std::wstring& candidate :
+         {benchFolder + L"\\MinimalWindow_" + name + L".exe", benchFolder + L"\\MinimalWindow.exe"})
+        if (FileExists(candidate))
+            return candidate;
+    return {};
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    int runs = 9;
-    std::vector<std::wstring> programs;
+    int runs = 15;
+    std::vector<std::wstring> tools;
     for (int i = 1; i < argc; ++i) {
         if (std::wstring(argv[i]) == L"-n" && i + 1 < argc)
             runs = std::max(1, _wtoi(argv[++i]));
         else
-            programs.emplace_back(argv[i]);
+            tools.emplace_back(argv[i]);
     }
-    if (programs.empty()) {
-        std::wprintf(L"usage: StartupBench [-n runs] program.exe ...\n");
-        return 2;
-    }
-    // Round robin, so that a busy moment of the machine falls on every program alike.
-    std::vector<std::vector<double>> idle(programs.size()), answering(programs.size());
-    for (const auto& program : programs)
-        MeasureOnce(program); // warm the file cache and the server
-    for (int i = 0; i < runs; ++i) {
-        for (size_t p = 0; p < programs.size(); ++p) {
-            TRun run = MeasureOnce(programs[p]);
-            idle[p].push_back(run.InputIdle);
-            answering[p].push_back(run.Answering);
+    wchar_t self[MAX_PATH + 1] = L"";
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
+    const std::wstring benchFolder = FolderOf(self);
+    if (tools.empty()) {
+        // The tools are the programs whose manifest made a reference (not the installer).
+        for (const std::wstring& program : ProgramsIn(FolderOf(benchFolder) + L"\\dist")) {
+            std::wstring name = FileName(program);
+            name = name.substr(0, name.find_last_of(L'.'));
+            if (FileExists(benchFolder + L"\\MinimalWindow_" + name + L".exe"))
+                tools.push_back(program);
         }
     }
-    double idleReference = -1, answeringReference = -1;
-    for (size_t p = 0; p < programs.size(); ++p) {
-        std::wstring name = programs[p].substr(programs[p].find_last_of(L"\\/") + 1);
-        std::wprintf(L"%ls\n", name.c_str());
-        double idleMedian = Report(L"WaitForInputIdle", idle[p], idleReference);
-        double answeringMedian =
-            Report(L"window shown and answering", answering[p], answeringReference);
-        if (p == 0)
-            idleReference = idleMedian, answeringReference = answeringMedian;
+    if (tools.empty()) {
+        std::wprintf(L"usage: StartupBench [-n runs] [program.exe ...]\n");
+        return 2;
+    }
+
+    // Every program once per round: the tools and each reference they need.
+    std::vector<std::wstring> programs;
+    std::map<std::wstring, size_t> indexOf;
+    auto add = [&](const std::wstring& program) {
+        auto [place, added] = indexOf.try_emplace(program, programs.size());
+        if (added)
+            programs.push_back(program);
+        return place->second;
+    };
+    std::vector<std::pair<size_t, size_t>> pairs; // tool, reference (or itself when none)
+    for (const std::wstring& tool : tools) {
+        size_t toolIndex = add(tool);
+        std::wstring reference = ReferenceFor(tool, benchFolder);
+        pairs.emplace_back(toolIndex, reference.empty() ? toolIndex : add(reference));
+    }
+
+    std::vector<std::vector<TRun>> measured(programs.size());
+    for (const auto& program : programs)
+        MeasureOnce(program); // warm the file cache and the server
+    for (int round = 0; round < runs; ++round)
+        for (size_t p = 0; p < programs.size(); ++p)
+            measured[p].push_back(MeasureOnce(programs[p]));
+
+    auto column = [&](size_t p, double TRun::*field) {
+        std::vector<double> values;
+        for (const TRun& run : measured[p])
+            values.push_back(run.*field);
+        return values;
+    };
+    // The ratio of the medians, and the median of the ratios within each round.
+    auto ratios = [&](size_t tool, size_t reference, double TRun::*field) {
+        double toolMedian = Median(column(tool, field));
+        double referenceMedian = Median(column(reference, field));
+        std::vector<double> perRound;
+        for (size_t i = 0; i < measured[tool].size(); ++i) {
+            double t = measured[tool][i].*field, r = measured[reference][i].*field;
+            if (t >= 0 && r > 0)
+                perRound.push_back(t / r);
+        }
+        return std::pair{referenceMedian > 0 && toolMedian >= 0 ? toolMedian / referenceMedian : -1,
+                         Median(perRound)};
+    };
+
+    std::wprintf(L"%d rounds; medians in ms; ratio = tool / its reference (of the medians, and "
+                 L"the median of each round's ratio)\n",
+                 runs);
+    std::wprintf(L"%-22ls %-28ls %9ls %9ls %7ls %7ls %9ls %9ls %7ls %7ls\n", L"program",
+                 L"reference", L"idle", L"ref idle", L"ratio", L"rounds", L"shown", L"ref shown",
+                 L"ratio", L"rounds");
+    for (const auto& [tool, reference] : pairs) {
+        auto [idleRatio, idleRounds] = ratios(tool, reference, &TRun::InputIdle);
+        auto [shownRatio, shownRounds] = ratios(tool, reference, &TRun::Answering);
+        std::wprintf(L"%-22ls %-28ls %9.1f %9.1f %7.2f %7.2f %9.1f %9.1f %7.2f %7.2f\n",
+                     FileName(programs[tool]).c_str(),
+                     reference == tool ? L"(none)" : FileName(programs[reference]).c_str(),
+                     Median(column(tool, &TRun::InputIdle)),
+                     Median(column(reference, &TRun::InputIdle)), idleRatio, idleRounds,
+                     Median(column(tool, &TRun::Answering)),
+                     Median(column(reference, &TRun::Answering)), shownRatio, shownRounds);
     }
     return 0;
 }

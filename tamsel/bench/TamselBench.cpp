@@ -1,5 +1,6 @@
 // Prints how long Tamsel takes with 10,000 items: the DDE hand-over until every row is listed,
-// an Apply that changes every item's modification date, and a Cancel that restores them all.
+// an Apply that changes every item's modification date, and a Cancel that restores them all;
+// each beside a bare loop that only enumerates the same folders, measured in the same run.
 #include "BenchClock.h"
 #include "../tests/DdeClient.h"
 #include "MainForm.h"
@@ -8,6 +9,7 @@
 #include "Handles.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,23 @@ DWORD WINAPI SendHandOver(void* param) {
     return 0;
 }
 
+// The floor: one enumeration of each folder, reading nothing but the names' entries.
+double BareEnumerationSeconds(const std::vector<std::wstring>& dirs) {
+    double start = SecondsNow();
+    size_t entries = 0;
+    for (const auto& dir : dirs) {
+        WIN32_FIND_DATAW data;
+        TFindHandle find(::FindFirstFileExW((dir + L"\\*").c_str(), FindExInfoBasic, &data,
+                                            FindExSearchNameMatch, nullptr,
+                                            FIND_FIRST_EX_LARGE_FETCH));
+        if (find)
+            do
+                ++entries;
+            while (::FindNextFileW(find.Get(), &data));
+    }
+    return entries ? SecondsNow() - start : -1;
+}
+
 double MsPerCall(const std::vector<std::wstring>& paths, bool zone) {
     double start = SecondsNow();
     const int calls = 200;
@@ -97,14 +116,25 @@ void Run(int folders) {
     std::printf("%d files in %d folder(s) of %d\n", ItemCount, folders, ItemCount / folders);
     std::printf("  one directory search: %.3f ms, one zone identifier test: %.3f ms\n",
                 MsPerCall(paths, false), MsPerCall(paths, true));
+    const double bare = BareEnumerationSeconds(dirs);
+    std::printf("  reference, a bare enumeration of the %d folder(s): %.3f s\n", folders, bare);
+    auto ratio = [bare](double seconds) { return bare > 0 ? seconds / bare : -1; };
     {
         // The same reads and writes as a hand-over, without a window.
         double start = SecondsNow();
-        for (const auto& path : paths) {
-            if (auto info = ReadFileInfo(path))
-                ApplySettingsToItem(path, *info, {});
+        std::vector<std::optional<TFileInfo>> read = ReadFileInfos(paths);
+        std::vector<std::wstring> found;
+        std::vector<TFileInfo*> stored;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (read[i]) {
+                found.push_back(paths[i]);
+                stored.push_back(&*read[i]);
+            }
         }
-        std::printf("  the hand-over's file-system steps alone: %.3f s\n", (SecondsNow() - start));
+        ApplySettingsToItems(found, stored, {});
+        double spent = SecondsNow() - start;
+        std::printf("  the hand-over's file-system steps alone: %.3f s (%.1fx the reference)\n",
+                    spent, ratio(spent));
     }
     std::fflush(stdout);
     {
@@ -124,8 +154,9 @@ void Run(int folders) {
             1800000);
         ::UpdateWindow(form.Handle());
         double listed = SecondsNow();
-        std::printf("  hand over and list: %.3f s (%d rows, acknowledged: %s)\n", (listed - start),
-                    form.ResultView->Count(), job.Acknowledged ? "yes" : "no");
+        std::printf("  hand over and list: %.3f s (%.1fx; %d rows, acknowledged: %s)\n",
+                    (listed - start), ratio(listed - start), form.ResultView->Count(),
+                    job.Acknowledged ? "yes" : "no");
         std::fflush(stdout);
 
         SYSTEMTIME newDate{2030, 6, 0, 7, 0, 0, 0, 0};
@@ -137,8 +168,8 @@ void Run(int folders) {
                        reinterpret_cast<LPARAM>(form.ApplyButton->Handle()));
         ::UpdateWindow(form.Handle());
         double applied = SecondsNow();
-        std::printf("  apply a date change to all: %.3f s (%d now dated 2030)\n", (applied - start),
-                    CountWithYear(paths, 2030));
+        std::printf("  apply a date change to all: %.3f s (%.1fx; %d now dated 2030)\n",
+                    (applied - start), ratio(applied - start), CountWithYear(paths, 2030));
         std::fflush(stdout);
 
         start = SecondsNow();
@@ -146,8 +177,8 @@ void Run(int folders) {
                        MAKEWPARAM(form.CancelButton->Id(), BN_CLICKED),
                        reinterpret_cast<LPARAM>(form.CancelButton->Handle()));
         double restored = SecondsNow();
-        std::printf("  cancel, restoring all: %.3f s (%d back at 2020)\n", (restored - start),
-                    CountWithYear(paths, 2020));
+        std::printf("  cancel, restoring all: %.3f s (%.1fx; %d back at 2020)\n",
+                    (restored - start), ratio(restored - start), CountWithYear(paths, 2020));
         std::fflush(stdout);
     }
     for (const auto& path : paths)

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -261,4 +262,61 @@ TEST_F(ApplyTest, AnItemThatVanishedIsLeftAlone) {
         path, FStored, {.Modify = {true, PickDate, false, 0}, .Hidden = {true, true}}));
     RestoreItem(path, FStored);
     EXPECT_FALSE(FileExists(path));
+}
+
+// Several items of one folder, one step over all of them before the next: each still gets
+// its attributes before its times, and one that vanished is left alone.
+TEST_F(ApplyTest, ItemsOfOneFolderAreChangedAndRestoredTogether) {
+    struct TItem {
+        std::wstring Path;
+        TFileInfo Stored;
+        TItemTimes First;
+        bool Folder;
+    };
+    std::vector<TItem> items;
+    auto add = [&](const std::wstring& name, DWORD attributes, bool zone, bool folder) {
+        std::wstring path = MakeItem(name, attributes, zone, folder);
+        items.push_back({path, FStored, FFirst, folder});
+    };
+    add(L"readonly.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, true, false);
+    add(L"hidden.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false, false);
+    add(L"フォルダ", 0, false, true);
+    add(L"gone.txt", 0, false, false);
+    ASSERT_TRUE(::DeleteFileW(items.back().Path.c_str()));
+    std::vector<std::wstring> paths;
+    std::vector<TFileInfo*> stored;
+    for (TItem& item : items) {
+        paths.push_back(item.Path);
+        stored.push_back(&item.Stored);
+    }
+
+    auto shown = ApplySettingsToItems(paths, stored,
+                                      {.Modify = {true, PickDate, false, 0},
+                                       .Readonly = {true, false},
+                                       .Hidden = {true, true},
+                                       .DeleteZone = true});
+    ASSERT_EQ(shown.size(), items.size());
+    EXPECT_FALSE(shown.back());
+    EXPECT_FALSE(FileExists(items.back().Path));
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(i));
+        ASSERT_TRUE(shown[i]);
+        ExpectTimes(items[i].Path, items[i].First, Same, {TLocal{2030, 6, 7, 4, 5, 6, 789}}, Same);
+        ExpectAttributes(items[i].Path, 0x3, 0x2, items[i].Folder);
+        EXPECT_EQ(shown[i]->Attributes, ItemAttributes(items[i].Path) & KeptAttributeMask);
+        EXPECT_FALSE(shown[i]->HasZoneIdentifier);
+    }
+    EXPECT_FALSE(items[0].Stored.HasZoneIdentifier);
+    EXPECT_FALSE(FileNameExists(ZoneIdentifierName(items[0].Path)));
+
+    std::vector<const TFileInfo*> first(stored.begin(), stored.end());
+    RestoreItems(paths, first);
+    // Read-only goes back on, and the times are back to the 100 ns.
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(i));
+        ExpectTimes(items[i].Path, items[i].First, Same, Same, Same);
+        ExpectAttributes(items[i].Path, 0x3, items[i].Stored.Attributes, items[i].Folder);
+    }
+    EXPECT_FALSE(FileExists(items.back().Path));
+    ::SetFileAttributesW(items[0].Path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

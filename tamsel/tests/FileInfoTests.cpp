@@ -1,9 +1,14 @@
 #include "FileInfo.h"
 #include "ItemFixture.h"
 
+#include "Handles.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -244,4 +249,100 @@ TEST_F(ItemTest, WriteFileTimesLeavesClearedTimesAsTheyAre) {
     EXPECT_TRUE(WriteFileTimes(file, cleared, cleared, later));
     EXPECT_TRUE(SameTicks(ReadItemTimes(file).LastWrite, later));
     ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+namespace {
+
+::testing::AssertionResult SameRead(const std::optional<TFileInfo>& batch,
+                                    const std::optional<TFileInfo>& single) {
+    if (batch.has_value() != single.has_value())
+        return ::testing::AssertionFailure()
+               << (single ? "missing from the batch" : "read only by the batch");
+    if (!single)
+        return ::testing::AssertionSuccess();
+    if (!SameFileTime(batch->CreationUtc, single->CreationUtc) ||
+        !SameFileTime(batch->LastWriteUtc, single->LastWriteUtc) ||
+        !SameFileTime(batch->LastAccessUtc, single->LastAccessUtc))
+        return ::testing::AssertionFailure() << "other times";
+    if (batch->CreationTime != single->CreationTime ||
+        batch->LastWriteTime != single->LastWriteTime ||
+        batch->LastAccessTime != single->LastAccessTime)
+        return ::testing::AssertionFailure() << "other local times";
+    if (batch->Attributes != single->Attributes)
+        return ::testing::AssertionFailure()
+               << "attributes " << batch->Attributes << " instead of " << single->Attributes;
+    if (batch->HasZoneIdentifier != single->HasZoneIdentifier)
+        return ::testing::AssertionFailure() << "zone mark " << batch->HasZoneIdentifier;
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the zone mark of 'path' shows as an entry of its folder's listing.
+bool MarkIsListed(const std::wstring& folder, const std::wstring& name) {
+    WIN32_FIND_DATAW data;
+    TFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find)
+        return false;
+    do {
+        if (ZoneIdentifierName(name) == data.cFileName)
+            return true;
+    } while (::FindNextFileW(find.Get(), &data));
+    return false;
+}
+
+} // namespace
+
+TEST_F(ItemTest, ReadsByFolderGiveWhatReadsOfEachItemGive) {
+    std::wstring a = FDir.WriteFile(L"a\\plain.txt", "a");
+    std::wstring hidden = FDir.WriteFile(L"a\\隠し.txt", "h");
+    ::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    std::wstring marked = FDir.WriteFile(L"a\\marked.txt", "m");
+    WriteZoneIdentifier(marked);
+    std::wstring folder = FDir.MakeDir(L"a\\sub");
+    // A folder named like the mark is no mark.
+    std::wstring fake = FDir.WriteFile(L"a\\fake.txt", "f");
+    FDir.MakeDir(L"a\\fake.txt:Zone.Identifier");
+    ASSERT_TRUE(SetItemTimes(a, StartTimes())); // sub-millisecond parts
+    std::wstring b1 = FDir.WriteFile(L"b\\1.txt", "1");
+    std::wstring b2 = FDir.WriteFile(L"b\\2.txt", "2");
+    std::wstring b3 = FDir.WriteFile(L"b\\3.txt", "3");
+    std::wstring lone = FDir.WriteFile(L"c\\lone.txt", "c");
+    std::wstring gone = FDir / L"a\\gone.txt";
+    std::wstring otherCase = FDir / L"a\\PLAIN.TXT";
+    std::wstring withSeparator = FDir / L"a\\";
+
+    const struct {
+        const char* Name;
+        std::vector<std::wstring> Paths;
+        int Listings, SingleReads, FoundAlone;
+    } cases[] = {
+        {"one folder", {a, hidden, marked, folder, fake}, 1, 0, 0},
+        {"many folders", {b1, a, b2, hidden, b3}, 2, 0, 0},
+        {"a mix with single items", {lone, a, L"C:\\", hidden, withSeparator}, 1, 3, 1},
+        {"a vanished item", {a, gone, hidden}, 1, 1, 0},
+        {"a name in other letter case", {a, otherCase}, 1, 1, 1},
+        {"the same path twice", {marked, marked}, 1, 0, 0},
+    };
+    const bool marksAreListed = MarkIsListed(FDir / L"a", L"marked.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TReadCounts counts;
+        auto batch = ReadFileInfos(c.Paths, true, &counts);
+        ASSERT_EQ(batch.size(), c.Paths.size());
+        int found = 0;
+        for (size_t i = 0; i < c.Paths.size(); ++i) {
+            SCOPED_TRACE(testing::PrintToString(i));
+            auto single = ReadFileInfo(c.Paths[i]);
+            EXPECT_TRUE(SameRead(batch[i], single));
+            found += single ? 1 : 0;
+        }
+        EXPECT_EQ(counts.Listings, c.Listings);
+        EXPECT_EQ(counts.SingleReads, c.SingleReads);
+        // Where the mark is a folder entry, a listing answers for it too; where it is a
+        // stream, each item found asks.
+        EXPECT_EQ(counts.ZoneTests, marksAreListed ? c.FoundAlone : found);
+    }
+    EXPECT_TRUE(ReadFileInfos({marked, a})[0]->HasZoneIdentifier);
+    EXPECT_FALSE(ReadFileInfos({fake, a})[0]->HasZoneIdentifier);
+    // Times as read only for the batch's listing: exactly what a search of the item gives.
+    EXPECT_TRUE(SameTicks(ReadFileInfos({a, hidden})[0]->LastWriteUtc, ReadItemTimes(a).LastWrite));
 }

@@ -10,7 +10,9 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -479,4 +481,132 @@ TEST_F(TamselFormTest, ScreenshotOfBothTabs) {
     EXPECT_TRUE(::IsWindowVisible(form.AttributeTab->Handle()));
     EXPECT_FALSE(::IsWindowVisible(form.DateTimeTab->Handle()));
     EXPECT_EQ(form.ReadonlyTgl->Text(), L"オン");
+}
+
+namespace {
+
+// Runs during long work, from the form's own message pumping: a timer on this thread.
+std::function<void()> GWhileWorking;
+void CALLBACK WhileWorkingTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (GWhileWorking)
+        GWhileWorking();
+}
+
+struct TTimerScope {
+    UINT_PTR Id;
+    explicit TTimerScope(std::function<void()> action) {
+        GWhileWorking = std::move(action);
+        Id = ::SetTimer(nullptr, 0, 10, &WhileWorkingTimer);
+    }
+    ~TTimerScope() {
+        ::KillTimer(nullptr, Id);
+        GWhileWorking = nullptr;
+    }
+};
+
+} // namespace
+
+class TamselLongWorkTest : public TamselFormTest {
+  protected:
+    static constexpr int ItemCount = 700;
+    void SetUp() override {
+        // Seven folders: the work goes folder by folder.
+        for (int i = 0; i < ItemCount; ++i)
+            FItems.push_back(MakeItem(L"d" + std::to_wstring(i / 100) + L"\\item" +
+                                      std::to_wstring(i) + L".txt"));
+    }
+    bool Applied(const std::wstring& path) {
+        return HasLocalTime(ReadItemTimes(path).LastWrite, {2030, 6, 7, 4, 5, 6, 789});
+    }
+    bool Untouched(const std::wstring& path) {
+        return SameTicks(ReadItemTimes(path).LastWrite, FFirst.LastWrite) &&
+               !(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
+    }
+    std::vector<std::wstring> FItems;
+};
+
+// While an Apply runs, the status bar counts, the window answers, and what the user does
+// meanwhile waits: a second Apply starts nothing, a drop is taken over afterwards.
+TEST_F(TamselLongWorkTest, ApplyShowsProgressAndWhatComesMeanwhileWaits) {
+    TMainForm& form = Open(FItems);
+    EXPECT_EQ(form.StatusBar->PanelText(0), std::to_wstring(ItemCount) + L"項目");
+    form.Show();
+    Pick(*form.ModifyDatePic, PickDate);
+    std::wstring dropped = MakeItem(L"dropped.txt");
+    std::vector<std::wstring> texts;
+    bool applyWasOff = false, interfered = false;
+    {
+        TTimerScope timer([&] {
+            texts.push_back(form.StatusBar->PanelText(0));
+            applyWasOff = applyWasOff || !form.ApplyButton->Enabled();
+            if (interfered)
+                return;
+            interfered = true;
+            // Hidden now ticked: a second Apply would hide every item.
+            Tick(*form.HiddenChk);
+            Space(*form.HiddenTgl);
+            Press(*form.ApplyButton);
+            Drop({dropped});
+        });
+        Press(*form.ApplyButton);
+        PumpUntil([&] { return Rows() == 1; }, 20000);
+    }
+    std::erase_if(texts, [](const std::wstring& text) {
+        return text.find(L" / " + std::to_wstring(ItemCount)) == std::wstring::npos;
+    });
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    EXPECT_GE(texts.size(), 2u) << "the count went up while the window answered";
+    EXPECT_TRUE(applyWasOff);
+    EXPECT_TRUE(interfered);
+    for (const std::wstring& path : FItems) {
+        ASSERT_TRUE(Applied(path)) << testing::PrintToString(path);
+        ASSERT_FALSE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
+    }
+    // The drop came after, with the settings as they were then.
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Cell(0, 0), dropped);
+    EXPECT_TRUE(Applied(dropped));
+    EXPECT_TRUE(ItemAttributes(dropped) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(form.ApplyButton->Enabled());
+    EXPECT_EQ(form.StatusBar->PanelText(0), L"1項目");
+}
+
+// The title-bar close during an Apply ends it between groups: every item is applied or left
+// as it was, none halfway, and the window closes.
+TEST_F(TamselLongWorkTest, CloseDuringApplyLeavesEachItemAppliedOrUntouched) {
+    TMainForm& form = Open(FItems);
+    form.Show();
+    Pick(*form.ModifyDatePic, PickDate);
+    Tick(*form.HiddenChk);
+    Space(*form.HiddenTgl);
+    bool closeSent = false;
+    {
+        TTimerScope timer([&] {
+            if (!closeSent && !form.ApplyButton->Enabled()) {
+                closeSent = true;
+                ::PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+            }
+        });
+        Press(*form.ApplyButton);
+        PumpUntil([&] { return form.Closed(); }, 20000);
+    }
+    ASSERT_TRUE(closeSent);
+    EXPECT_TRUE(form.Closed());
+    int applied = 0, untouched = 0;
+    for (const std::wstring& path : FItems) {
+        bool hidden = ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN;
+        if (Applied(path) && hidden)
+            ++applied;
+        else if (Untouched(path))
+            ++untouched;
+        else
+            ADD_FAILURE() << "halfway: " << testing::PrintToString(path);
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_GT(applied, 0);
+    EXPECT_GT(untouched, 0) << "the close ended the work early";
+    // Applied items form the start of the list: the work went first to last.
+    for (int i = 0; i < applied; ++i)
+        EXPECT_TRUE(Applied(FItems[static_cast<size_t>(i)]));
 }
