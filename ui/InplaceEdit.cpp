@@ -151,9 +151,22 @@ void TInplaceEdit::Place(const RECT& cell, TEditStyle style, bool show) {
     if (buttonWidth > 0 && (!FButton || !FButton->Handle()))
         FButton = std::make_unique<TEditButton>(*this);
     bool visible = show && cell.right > cell.left && cell.bottom > cell.top;
+    RECT old{};
+    ::GetClientRect(Handle(), &old);
     ::SetWindowPos(Handle(), HWND_TOP, edit.left, edit.top, edit.right - edit.left,
                    edit.bottom - edit.top,
                    SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    if (old.right != edit.right - edit.left) {
+        // An edit keeps its horizontal scroll when it grows: scroll from the start again, so
+        // a text that now fits is shown whole.
+        DWORD start = 0, end = 0;
+        ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                       reinterpret_cast<LPARAM>(&end));
+        ::SendMessageW(Handle(), EM_SETSEL, 0, 0);
+        ::SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+        ::SendMessageW(Handle(), EM_SETSEL, start, end);
+        ::SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+    }
     if (FButton && FButton->Handle()) {
         bool buttonVisible = visible && buttonWidth > 0;
         ::SetWindowPos(FButton->Handle(), HWND_TOP, edit.right, cell.top, cell.right - edit.right,

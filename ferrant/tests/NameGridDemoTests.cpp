@@ -51,6 +51,10 @@ TEST(NameGridDemo, ShowsNamesWithFerrantsSettings) {
     ASSERT_NE(nullptr, grid.InplaceEditor());
     EXPECT_TRUE(grid.InplaceEditor()->Shown());
     EXPECT_EQ(names[0], grid.InplaceEditor()->Text());
+    // The editor got its text while its column was still narrow: widened, it shows it from the
+    // start again.
+    LRESULT first = ::SendMessageW(grid.InplaceEditor()->Handle(), EM_POSFROMCHAR, 0, 0);
+    EXPECT_GE(static_cast<short>(LOWORD(first)), 0) << "the name's first character is in view";
     EXPECT_EQ(7, grid.RowCount());
 
     HDC dc = ::GetDC(grid.Handle());
