@@ -373,6 +373,9 @@ TEST(PackageTest, EveryShippedBinaryCarriesTheBuildsVersion) {
         if (name.size() < 4 || (_wcsicmp(name.c_str() + name.size() - 4, L".exe") != 0 &&
                                 _wcsicmp(name.c_str() + name.size() - 4, L".dll") != 0))
             continue;
+        // A setup program of an earlier version left in the folder is not this build's.
+        if (name.starts_with(L"VesmoSetup-") && !descriptions.contains(name))
+            continue;
         SCOPED_TRACE(name);
         ++checked;
         const std::optional<TVersionInfo> info = ReadVersionInfo(DistDir() + L"\\" + name);
