@@ -431,7 +431,10 @@ TEST_F(Suggestions, EnterAndEscapeCloseTheListInsteadOfPressingTheButtons) {
     PressThroughTheLoop(VK_RETURN);
     EXPECT_FALSE(Form->Box->SuggestDropedDown());
     EXPECT_EQ(Form->Events, TStrings{});
-    // Without the list, the keys press the form's buttons.
+    // Without suggestions (an empty box has none), the keys press the form's buttons.
+    Form->Box->SetText(L"");
+    Application().RunUntil([] { return false; }, 200);
+    ASSERT_FALSE(Form->Box->SuggestDropedDown());
     PressThroughTheLoop(VK_RETURN);
     PressThroughTheLoop(VK_ESCAPE);
     EXPECT_EQ(Form->Events, (TStrings{L"ok", L"cancel"}));
