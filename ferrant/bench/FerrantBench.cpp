@@ -23,20 +23,8 @@ namespace {
 
 int SourceCount = 100000;
 
-// The working set in bytes: the Unix process's resident size under Wine (where the system's
-// counters answer nothing useful), else the system's figure.
+// The working set in bytes, as the system reports it.
 double WorkingSet() {
-    TFileHandle file(::CreateFileW(L"Z:\\proc\\self\\status", GENERIC_READ, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
-    if (file) {
-        char text[4096] = {};
-        DWORD read = 0;
-        ::ReadFile(file.Get(), text, sizeof(text) - 1, &read, nullptr);
-        if (std::getenv("BENCH_DEBUG"))
-            std::printf("[read %lu bytes]\n", read);
-        if (const char* line = std::strstr(text, "VmRSS:"))
-            return 1024.0 * std::atof(line + 6);
-    }
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof(counters);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
