@@ -11,6 +11,48 @@ function(vesmo_tool name)
     target_link_libraries(${name} PRIVATE ${ARG_LIB})
     target_link_options(${name} PRIVATE -municode)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESMO_DIST_DIR})
+    vesmo_version_resource(${name} ${name}.exe)
+endfunction()
+
+# What every binary's version resource says. The version itself is the project's.
+set(VESMO_COMPANY "Marrowby")
+set(VESMO_COPYRIGHT "Copyright © 2026 Marrowby")
+# The file description shown in the file's properties and in the task manager, per file.
+set(VESMO_DESCRIPTION_Vesmo.x64.dll "Vesmo 右クリックメニュー拡張")
+set(VESMO_DESCRIPTION_Ferrant.exe "Vesmo フォルダに送る")
+set(VESMO_DESCRIPTION_Cobbet.exe "Vesmo クリップボードに送る")
+set(VESMO_DESCRIPTION_Tamsel.exe "Vesmo 日時と属性")
+set(VESMO_DESCRIPTION_Ostrel.exe "Vesmo ファイル名を指定して実行")
+set(VESMO_DESCRIPTION_Pimbrel.exe "Vesmo リンク先のプロパティ")
+set(VESMO_DESCRIPTION_VesmoSetup.exe "Vesmo セットアップ")
+
+# FILEVERSION's four numbers.
+string(REPLACE "." "," VESMO_VERSION_COMMAS "${PROJECT_VERSION}")
+foreach(part PROJECT_VERSION_MINOR PROJECT_VERSION_PATCH PROJECT_VERSION_TWEAK)
+    if("${${part}}" STREQUAL "")
+        string(APPEND VESMO_VERSION_COMMAS ",0")
+    endif()
+endforeach()
+
+# vesmo_version_resource(<target> <file name>)
+# Adds the version resource of the deliverable <file name> (e.g. Ferrant.exe) to the target.
+function(vesmo_version_resource target file)
+    set(VESMO_FILE_DESCRIPTION "${VESMO_DESCRIPTION_${file}}")
+    if(NOT VESMO_FILE_DESCRIPTION)
+        message(WARNING "No file description for ${file}: add VESMO_DESCRIPTION_${file} "
+                        "to cmake/Vesmo.cmake")
+        set(VESMO_FILE_DESCRIPTION "Vesmo ${file}")
+    endif()
+    set(VESMO_ORIGINAL_FILENAME ${file})
+    string(REGEX REPLACE "\\.(exe|dll)$" "" VESMO_INTERNAL_NAME ${file})
+    if(file MATCHES "\\.dll$")
+        set(VESMO_FILE_TYPE VFT_DLL)
+    else()
+        set(VESMO_FILE_TYPE VFT_APP)
+    endif()
+    set(rc ${CMAKE_BINARY_DIR}/version/${file}.rc)
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/VersionInfo.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
 endfunction()
 
 # vesmo_test(<name> SOURCES ... LIBS ... [LOCKS <resource>...] [SERIAL])

@@ -128,10 +128,16 @@ template <typename T> class TSections : public TSectionCollection {
     T& operator[](int index) const { return *FItems.at(static_cast<size_t>(index)); }
     T& Items(int index) const { return (*this)[index]; }
     int Count() const override { return static_cast<int>(FItems.size()); }
+    // The grid follows the new count; when it refuses, the item is put back.
     void Delete(int index) override {
-        FItems.at(static_cast<size_t>(index)); // range check
+        auto item = std::move(FItems.at(static_cast<size_t>(index)));
         FItems.erase(FItems.begin() + index);
-        Changed();
+        try {
+            Changed();
+        } catch (...) {
+            FItems.insert(FItems.begin() + index, std::move(item));
+            throw;
+        }
     }
     void Resize(int count) override {
         BeginUpdate();
@@ -278,6 +284,7 @@ class TTextGrid : public TStringGrid {
     void GetPickListItems(int col, int row, TStringList& items) override;
     void EditButtonClick() override;
     bool DoHintShow(THintInfo& info) override;
+    bool WantsDialogKey(WORD key, TShiftState shift) const override;
 
     // The horizontal wheel; each reports whether the tilt was handled.
     virtual bool DoMouseTilt(TShiftState shift, int delta, POINT mouse);

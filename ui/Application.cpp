@@ -9,6 +9,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <utility>
 
 TApplication& Application() {
     static TApplication application;
@@ -143,11 +144,22 @@ bool TApplication::Idle() {
 }
 
 void TApplication::ShowException(std::exception_ptr error) {
+    if (FErrorBoxOpen)
+        return;
     if (FExceptionHandler) {
         FExceptionHandler(error);
         return;
     }
+    FErrorBoxOpen = true;
     ShowErrorBox(ExceptionMessage(error));
+    FErrorBoxOpen = false;
+}
+
+void TApplication::ShowExceptionLater(std::exception_ptr error) {
+    if (FPendingError || FErrorBoxOpen)
+        return;
+    FPendingError = error;
+    AddOneShotIdleHandler([this] { ShowException(std::exchange(FPendingError, nullptr)); });
 }
 
 void TApplication::RegisterActionList(TActionList* list) {

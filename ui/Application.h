@@ -65,8 +65,13 @@ class TApplication {
     bool Idle();
 
     // Shows an exception in the standard error box (its message, an OK button) or hands it to
-    // the handler set here (nullptr restores the box). The program goes on afterwards.
+    // the handler set here (nullptr restores the box). The program goes on afterwards. While
+    // a box is open, further errors are not shown: they are mostly its own repaints failing.
     void ShowException(std::exception_ptr error);
+    // For errors raised where a modal box must not open (painting, a notification sent from
+    // inside another handler, a DDE callback): remembered, and shown as one box at the next
+    // idle moment; later errors until then are dropped.
+    void ShowExceptionLater(std::exception_ptr error);
     void SetExceptionHandler(TExceptionHandler handler) { FExceptionHandler = std::move(handler); }
 
     // Our DDE server, when the program started one (see DdeServer.h).
@@ -97,6 +102,8 @@ class TApplication {
     std::vector<TIdleEntry> FIdleHandlers;
     std::vector<TActionList*> FActionLists;
     TExceptionHandler FExceptionHandler;
+    std::exception_ptr FPendingError;
+    bool FErrorBoxOpen = false;
     TDdeServer* FDdeServer = nullptr;
 };
 

@@ -87,7 +87,8 @@ HDDEDATA CALLBACK TDdeServer::Callback(UINT type, UINT format, HCONV, HSZ topic,
     try {
         return server->Handle(type, format, topic, data);
     } catch (...) {
-        Application().ShowException(std::current_exception());
+        // The client waits on this call: no modal box inside it.
+        Application().ShowExceptionLater(std::current_exception());
         return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
     }
 }

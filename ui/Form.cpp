@@ -109,6 +109,18 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         break;
+    case WM_NEXTDLGCTL: {
+        // As a dialog answers it: the dialog manager sends it for a label's access key (the
+        // label, then "the next one"), and a program may send it too.
+        HWND target = lParam ? reinterpret_cast<HWND>(wParam)
+                             : ::GetNextDlgTabItem(Handle(), ::GetFocus(), wParam != 0);
+        if (target && (target == Handle() || ::IsChild(Handle(), target))) {
+            if (::SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                ::SendMessageW(target, EM_SETSEL, 0, -1);
+            ::SetFocus(target);
+        }
+        return 0;
+    }
     case WM_DROPFILES:
         WMDropFiles(ReadDroppedFiles(reinterpret_cast<HDROP>(wParam)));
         return 0;

@@ -14,6 +14,11 @@ TTabSheet::TTabSheet(HWND pageControl, const std::wstring& caption) {
     CreateHandle(params);
 }
 
+TPageControl::~TPageControl() {
+    // The pages' windows go with the control's, before the page objects.
+    DestroyHandle();
+}
+
 TPageControl::TPageControl(TWindow& parent, TArgs args) {
     TCreateParams params;
     params.ClassName = L"VesmoPageControl";

@@ -20,6 +20,7 @@ class TPageControl : public TControl {
         int Left = 0, Top = 0, Width = 200, Height = 150;
     };
     TPageControl(TWindow& parent, TArgs args);
+    ~TPageControl() override;
 
     TTabSheet& AddPage(const std::wstring& caption);
     TTabSheet* ActivePage() const { return FActive; }

@@ -14,6 +14,11 @@ TTabPage::TTabPage(HWND tabControl, const RECT& bounds) {
     CreateHandle(params);
 }
 
+TTabControl::~TTabControl() {
+    // The pages' windows go with the control's, before the page objects.
+    DestroyHandle();
+}
+
 TTabControl::TTabControl(TWindow& parent, TArgs args) {
     TCreateParams params;
     params.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;

@@ -19,6 +19,7 @@ class TTabControl : public TControl {
         int Left = 0, Top = 0, Width = 200, Height = 150;
     };
     TTabControl(TWindow& parent, TArgs args);
+    ~TTabControl() override;
 
     TTabPage& AddPage(const std::wstring& caption);
     int PageCount() const { return static_cast<int>(FPages.size()); }

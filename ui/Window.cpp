@@ -12,11 +12,15 @@ const wchar_t* const KObjectProp = L"VesmoWindowObject";
 } // namespace
 
 TWindow::~TWindow() {
-    if (FHandle) {
-        HWND window = FHandle;
-        Detach();
-        ::DestroyWindow(window);
-    }
+    DestroyHandle();
+}
+
+void TWindow::DestroyHandle() {
+    if (!FHandle)
+        return;
+    HWND window = FHandle;
+    Detach();
+    ::DestroyWindow(window);
 }
 
 TWindow* TWindow::FromHandle(HWND window) {
@@ -50,6 +54,7 @@ void TWindow::CreateHandle(const TCreateParams& params) {
     WNDCLASSEXW existing{sizeof(existing)};
     if (!::GetClassInfoExW(instance, params.ClassName, &existing)) {
         WNDCLASSEXW wc{sizeof(wc)};
+        wc.style = params.ClassStyle;
         wc.lpfnWndProc = &StaticWndProc;
         wc.hInstance = instance;
         wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -127,13 +132,42 @@ LRESULT TWindow::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
                        : ::DefWindowProcW(FHandle, message, wParam, lParam);
 }
 
+namespace {
+
+// Where a modal error box would run a message loop inside painting or inside the handling of
+// an edit's change, and the failure may repeat with every paint or change.
+bool IsReentrantPlace(UINT message, WPARAM wParam) {
+    switch (message) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+        return true;
+    case WM_COMMAND:
+        return HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == EN_UPDATE;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 LRESULT TWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = FHandle;
     LRESULT result = 0;
     try {
         result = WndProc(message, wParam, lParam);
     } catch (...) {
-        Application().ShowException(std::current_exception());
+        if (IsReentrantPlace(message, wParam)) {
+            // A paint that failed must not be asked for again at once.
+            if (message == WM_PAINT)
+                ::ValidateRect(window, nullptr);
+            Application().ShowExceptionLater(std::current_exception());
+        } else {
+            Application().ShowException(std::current_exception());
+        }
         result = 0;
     }
     if (message == WM_NCDESTROY && FHandle == window) {

@@ -14,7 +14,9 @@ class TWindow {
     TWindow() = default;
     TWindow(const TWindow&) = delete;
     TWindow& operator=(const TWindow&) = delete;
-    // Destroys the window if it still exists.
+    // Destroys the window if it still exists. A class whose object owns child objects calls
+    // DestroyHandle at the start of its own destructor, so that no message reaches it while its
+    // members go.
     virtual ~TWindow();
 
     HWND Handle() const { return FHandle; }
@@ -42,12 +44,16 @@ class TWindow {
         HWND Parent = nullptr;
         HMENU Menu = nullptr; // child id for a child window
         HBRUSH Background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        UINT ClassStyle = 0; // CS_DBLCLKS for a class that handles double clicks
     };
     // Creates a window of one of our own classes; WndProc sees every message from
     // WM_NCCREATE on. Throws EVesmoError when the window cannot be created.
     void CreateHandle(const TCreateParams& params);
     // Creates a window of an existing class (a common control) and subclasses it.
     void CreateSubclassed(const wchar_t* className, const TCreateParams& params);
+    // Detaches the object first, then destroys the window and its children: none of their
+    // messages reaches this object any more (HandleDestroyed is not called).
+    void DestroyHandle();
 
     // Every message of the window. The default calls DefaultHandler, after handing a
     // child's WM_COMMAND / WM_NOTIFY to that child's HandleCommand / HandleNotify.
@@ -72,6 +78,17 @@ class TWindow {
 
     HWND FHandle = nullptr;
     bool FSubclassed = false;
+};
+
+// A window of an existing class that an object creates and owns without adding behaviour of
+// its own (a tooltip, a list popup): destroyed with the object, or before it together with its
+// parent or owner window, which the object notices.
+class TOwnedWindow : public TWindow {
+  public:
+    using TWindow::TCreateParams;
+    void Create(const wchar_t* className, const TCreateParams& params) {
+        CreateSubclassed(className, params);
+    }
 };
 
 // A child control object; the common controls and our own children derive from it.

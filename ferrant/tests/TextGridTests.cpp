@@ -2,10 +2,13 @@
 #include "Errors.h"
 #include "Form.h"
 #include "InputSupport.h"
+#include "LoopInput.h"
 #include "TestSupport.h"
 #include "TextGrid.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <map>
 #include <memory>
@@ -605,4 +608,101 @@ TEST_F(TextGridTest, DeletingKeepsTheCurrentCellInItsColumnOrTheOneBefore) {
     EXPECT_EQ(3, Grid.Row());
     Grid.SetRowCount(6);
     EXPECT_EQ(L"", Grid.Cells(2, 5)) << "a deleted row's texts do not come back";
+}
+
+// ---- Inside a form, with keys through the application's own loop
+
+namespace {
+
+// A form holding a name grid as Ferrant's does; it counts the OK commands the dialog manager
+// gives it for Enter.
+class TGridForm : public TForm {
+  public:
+    TGridForm() : TForm(TArgs{.Caption = L"grid", .ClientWidth = 371, .ClientHeight = 200}) {}
+    TTextGrid Grid;
+    int OkCount = 0;
+
+  protected:
+    void CreateControls() override {
+        Grid.Create(Handle(), RECT{0, 0, 371, 200});
+        Grid.SetColCount(2);
+        Grid.SetFixedRows(0);
+        Grid.SetOptions(goEditing | goAlwaysShowEditor);
+        Grid.SetRowCount(4);
+        for (int r = 0; r < 4; ++r)
+            Grid.SetCells(1, r, Format(L"name%d", r));
+    }
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
+            ++OkCount;
+        return TForm::WndProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+TEST(TextGridForm, EnterMovesToTheNextCellOnlyWithGoEnter) {
+    TGridForm form;
+    form.Create();
+    form.Grid.SetFocus();
+    ASSERT_TRUE(form.Grid.InplaceEditor()->Focused());
+    LoopKey(VK_RETURN);
+    EXPECT_EQ(0, form.Grid.Row());
+    EXPECT_EQ(1, form.OkCount) << "without goEnter, Enter is the form's";
+    form.Grid.SetOptionsEx(goEnter);
+    LoopKey(VK_RETURN);
+    LoopKey(VK_RETURN, {VK_SHIFT});
+    LoopKey(VK_RETURN);
+    EXPECT_EQ(1, form.OkCount);
+    EXPECT_EQ(1, form.Grid.Row());
+    EXPECT_EQ(L"name1", form.Grid.InplaceEditor()->Text());
+    EXPECT_EQ(L"name0", form.Grid.Cells(1, 0)) << "Enter itself is not typed into a cell";
+}
+
+TEST(TextGridForm, NoRowsLeaveOneEmptyRowWithItsSection) {
+    TGridForm form;
+    form.Create();
+    TTextGrid& grid = form.Grid;
+    grid.SetRowCount(0);
+    EXPECT_EQ(1, grid.RowCount());
+    EXPECT_EQ(1, grid.RowSections().Count());
+    EXPECT_EQ(L"", grid.Cells(1, 0));
+    EXPECT_EQ(L"", grid.InplaceEditor()->Text());
+
+    grid.RowSections().Delete(0);
+    EXPECT_EQ(1, grid.RowCount());
+    EXPECT_EQ(1, grid.RowSections().Count()) << "sections and rows agree";
+
+    grid.SetColCount(1);
+    grid.ColSections()[0].SetCaption(L"only");
+    EXPECT_THROW(grid.ColSections().Delete(0), std::out_of_range);
+    ASSERT_EQ(1, grid.ColSections().Count()) << "a refused change changes nothing";
+    EXPECT_EQ(L"only", grid.ColSections()[0].Caption());
+    EXPECT_EQ(1, grid.ColCount());
+}
+
+// Destroying a shown form whose grid has the keyboard and an edited text, in a child process
+// with the heap's own checks on (Wine's warn+heap: freed blocks are filled and checked).
+TEST(TextGridHeap, DestroyingAShownFormWithAnEditedGridLeavesTheHeapSound) {
+    std::wstring self = TestProgramFolder() + L"ferrant_tests.exe";
+    int code = RunProcess(L"\"" + self + L"\" --gtest_filter=TextGridHeap.Child",
+                          {L"VESMO_HEAP_CHILD=1", L"WINEDEBUG=warn+heap"});
+    EXPECT_EQ(0, code);
+}
+
+TEST(TextGridHeap, Child) {
+    if (!::GetEnvironmentVariableW(L"VESMO_HEAP_CHILD", nullptr, 0))
+        GTEST_SKIP() << "run by DestroyingAShownFormWithAnEditedGridLeavesTheHeapSound";
+    {
+        auto form = std::make_unique<TGridForm>();
+        form->Create();
+        form->Show();
+        form->Grid.SetFocus();
+        LoopText(L"edited name.txt");
+        ASSERT_EQ(L"edited name.txt", form->Grid.Cells(1, 0));
+        ASSERT_TRUE(form->Grid.InplaceEditor()->Focused());
+        form.reset();
+    }
+    EXPECT_TRUE(::HeapValidate(::GetProcessHeap(), 0, nullptr));
+    EXPECT_EQ(_HEAPOK, _heapchk());
 }

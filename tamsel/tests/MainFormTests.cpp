@@ -4,6 +4,7 @@
 #include "MainForm.h"
 
 #include "Application.h"
+#include "LoopInput.h"
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,20 @@ TEST_F(TamselFormTest, EnterAppliesAndClosesEscapeRestoresAndCloses) {
     EXPECT_TRUE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
     ExpectUnchanged(path);
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(TamselFormTest, LabelAccessKeysFocusTheirDatePickers) {
+    TMainForm& form = Open({MakeItem(L"access.txt")});
+    struct {
+        UINT Key;
+        TDateTimePicker& Picker;
+    } cases[] = {
+        {'C', *form.CreationDatePic}, {'M', *form.ModifyDatePic}, {'A', *form.AccessDatePic}};
+    for (const auto& c : cases) {
+        ::SetFocus(form.ResultView->Handle());
+        LoopKey(c.Key, {VK_MENU});
+        EXPECT_EQ(c.Picker.Handle(), ::GetFocus()) << "Alt+" << static_cast<char>(c.Key);
+    }
 }
 
 TEST_F(TamselFormTest, ScreenshotOfBothTabs) {

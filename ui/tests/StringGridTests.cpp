@@ -1,10 +1,12 @@
 // The grid control in a real window, driven with real messages.
 #include "Application.h"
 #include "Errors.h"
-#include "Window.h"
+#include "Form.h"
 #include "InputSupport.h"
+#include "LoopInput.h"
 #include "StringGrid.h"
 #include "TestSupport.h"
+#include "Window.h"
 
 #include <gtest/gtest.h>
 
@@ -340,4 +342,150 @@ TEST_F(StringGridTest, PickListFillsTheCellAndEllipsisRunsTheButtonAction) {
         SendKeyDown(VK_RETURN);
     }
     EXPECT_EQ(1, Grid.ButtonClicks);
+}
+
+// ---- Inside a form, with keys through the application's own loop
+
+namespace {
+
+// A hidden form holding the grid; it counts the OK and Cancel commands the dialog manager
+// gives it for Enter and Escape.
+class TGridForm : public TForm {
+  public:
+    TGridForm() : TForm(TArgs{.Caption = L"grid", .ClientWidth = 420, .ClientHeight = 320}) {}
+    TStringGrid Grid;
+    int OkCount = 0, CancelCount = 0;
+
+  protected:
+    void CreateControls() override { Grid.Create(Handle(), RECT{10, 10, 410, 310}); }
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
+            ++OkCount;
+        if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL)
+            ++CancelCount;
+        return TForm::WndProc(message, wParam, lParam);
+    }
+};
+
+class StringGridFormTest : public ::testing::Test {
+  protected:
+    TGridForm Form;
+    TStringGrid& Grid = Form.Grid;
+
+    void SetUp() override {
+        Form.Create();
+        for (int r = 0; r < Grid.RowCount(); ++r)
+            Grid.SetCells(1, r, Format(L"name%02d.txt", r));
+    }
+    void Edit(bool alwaysShown) {
+        Grid.SetOptions(Grid.Options() | goEditing |
+                        (alwaysShown ? TGridOptions{goAlwaysShowEditor} : 0));
+        Grid.SetFocus();
+    }
+};
+
+} // namespace
+
+TEST_F(StringGridFormTest, EditorFollowsTheCurrentRowAfterItWasScrolledAway) {
+    Grid.SetFixedRows(0); // as the name grid: row 0 holds the first name
+    Grid.SetRowCount(30);
+    for (int r = 0; r < 30; ++r)
+        Grid.SetCells(1, r, Format(L"name%02d.txt", r));
+    Edit(true);
+    TInplaceEdit* editor = Grid.InplaceEditor();
+    ASSERT_NE(nullptr, editor);
+    ASSERT_EQ(0, Grid.Row());
+    for (int i = 0; i < 10; ++i)
+        LoopKey(VK_DOWN, {VK_CONTROL}); // scrolls the view, leaves the current cell
+    ASSERT_EQ(10, Grid.TopRow());
+    EXPECT_FALSE(editor->Shown()) << "its cell is out of view";
+    EXPECT_TRUE(Grid.Focused());
+    Grid.SetCells(1, 0, L"written.txt");
+    EXPECT_EQ(L"written.txt", editor->Text()) << "a write to the current cell reaches the editor";
+    for (int i = 0; i < 10; ++i)
+        LoopKey(VK_UP, {VK_CONTROL});
+    EXPECT_TRUE(editor->Shown());
+    EXPECT_TRUE(editor->Focused()) << "the keyboard is back with the editor";
+
+    // What the replace dialog does: move to a row, replace the start of its name.
+    Grid.SetRow(3);
+    EXPECT_EQ(L"name03.txt", editor->Text());
+    editor->SetSelStart(0);
+    editor->SetSelLength(4);
+    editor->SetSelText(L"file");
+    EXPECT_EQ(L"file03.txt", Grid.Cells(1, 3));
+    EXPECT_EQ(L"written.txt", Grid.Cells(1, 0)) << "row 0 is left alone";
+
+    // Typing while the edited cell is scrolled away brings it back and edits that row only.
+    ::SendMessageW(Grid.Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    ASSERT_FALSE(editor->Shown());
+    LoopText(L"x");
+    EXPECT_TRUE(editor->Shown());
+    EXPECT_EQ(L"filex03.txt", Grid.Cells(1, 3)) << "typed at the caret";
+    EXPECT_EQ(L"name29.txt", Grid.Cells(1, 29));
+}
+
+TEST_F(StringGridFormTest, EnterAndEscapeReachTheGridOnlyWhenTheyMeanSomethingToIt) {
+    Edit(false);
+    LoopKey(VK_RETURN);
+    EXPECT_TRUE(Grid.EditorMode()) << "Enter starts editing";
+    LoopText(L"新");
+    EXPECT_EQ(L"新", Grid.Cells(1, 1));
+    LoopKey(VK_ESCAPE);
+    EXPECT_FALSE(Grid.EditorMode()) << "Escape gives up the edit";
+    EXPECT_EQ(L"name01.txt", Grid.Cells(1, 1));
+    EXPECT_EQ(0, Form.CancelCount);
+    LoopKey(VK_ESCAPE);
+    EXPECT_EQ(1, Form.CancelCount) << "with nothing to give up, Escape is the form's";
+    EXPECT_EQ(0, Form.OkCount);
+
+    Grid.SetOptions(Grid.Options() | goAlwaysShowEditor);
+    Grid.SetFocus();
+    ASSERT_TRUE(Grid.InplaceEditor()->Focused());
+    LoopKey(VK_RETURN);
+    EXPECT_EQ(1, Form.OkCount) << "an editor always shown leaves Enter to the form";
+    LoopText(L"x");
+    LoopKey(VK_ESCAPE);
+    EXPECT_EQ(L"name01.txt", Grid.Cells(1, 1)) << "Escape puts back the changed text";
+    EXPECT_EQ(1, Form.CancelCount);
+    LoopKey(VK_ESCAPE);
+    EXPECT_EQ(2, Form.CancelCount);
+}
+
+TEST_F(StringGridFormTest, SelectCellHandlerThatShrinksTheGridLeavesAValidCell) {
+    Grid.SetRowCount(30);
+    Edit(true);
+    Grid.OnSelectCell = [&](TStringGrid& sender, int, int row, bool&) {
+        if (row == 20)
+            sender.SetRowCount(5);
+    };
+    Grid.SetRow(2);
+    Grid.SetRow(20);
+    EXPECT_EQ(5, Grid.RowCount());
+    EXPECT_EQ(2, Grid.Row());
+    LoopText(L"z");
+    EXPECT_EQ(L"z", Grid.Cells(1, 2)) << "editing goes on in the cell that is current";
+    LoopKey(VK_DOWN);
+    EXPECT_EQ(3, Grid.Row());
+}
+
+TEST_F(StringGridFormTest, ZeroRowsKeepOneEmptyRow) {
+    Grid.SetObjects(1, 3, &Grid);
+    Edit(true);
+    Grid.SetRow(3);
+    Grid.SetFixedRows(0);
+    Grid.SetRowCount(0);
+    EXPECT_EQ(1, Grid.RowCount());
+    EXPECT_EQ(0, Grid.Row());
+    for (int c = 0; c < Grid.ColCount(); ++c) {
+        EXPECT_EQ(L"", Grid.Cells(c, 0));
+        EXPECT_EQ(nullptr, Grid.Objects(c, 0));
+    }
+    EXPECT_EQ(L"", Grid.InplaceEditor()->Text());
+    LoopText(L"a");
+    EXPECT_EQ(L"a", Grid.Cells(1, 0));
+    EXPECT_THROW(Grid.SetRowCount(-1), std::out_of_range);
+    Grid.SetRowCount(3);
+    EXPECT_EQ(L"a", Grid.Cells(1, 0));
+    EXPECT_EQ(L"", Grid.Cells(1, 2));
 }

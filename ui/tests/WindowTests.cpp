@@ -107,6 +107,42 @@ TEST(Window, UncaughtErrorShowsTheStandardErrorBox) {
     EXPECT_TRUE(::IsWindow(form.Handle()));
 }
 
+namespace {
+
+// Fails in every paint and every change notification, as a broken handler would.
+class TFailingForm : public TForm {
+  public:
+    TFailingForm() : TForm(TArgs{.Caption = L"失敗"}) {}
+    int Failures = 0;
+
+  protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT || (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE)) {
+            ++Failures;
+            throw EVesmoError(Format(L"失敗 %d", Failures));
+        }
+        return TForm::WndProc(message, wParam, lParam);
+    }
+};
+
+} // namespace
+
+TEST(Window, ErrorsWhilePaintingOrInAChangeShowOneBoxAtTheNextIdle) {
+    TCatchErrors errors;
+    TFailingForm form;
+    form.Create();
+    for (int i = 0; i < 3; ++i) {
+        ::SendMessageW(form.Handle(), WM_PAINT, 0, 0);
+        ::SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(1, EN_CHANGE), 0);
+    }
+    EXPECT_EQ(6, form.Failures);
+    EXPECT_TRUE(errors.Messages.empty()) << "no box inside painting or a change";
+    Application().Idle();
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{L"失敗 1"});
+    Application().Idle();
+    EXPECT_EQ(1u, errors.Messages.size());
+}
+
 TEST(Form, MainWindowShape) {
     TTestForm form;
     form.Create();

@@ -1,0 +1,390 @@
+; Vesmo's per-user setup program and its uninstaller.
+; Built by CMake: makensis -DDIST=<build/dist> -DOUTFILE=<setup.exe> -DGENERATED=<folder of
+; Version.nsh>. It packs whichever deliverables the build has placed in DIST.
+;
+; Command line: /S silent (every command, or those named by /TOOLS=Ferrant,Cobbet,Tamsel),
+; /D=<folder> (last, unquoted). The uninstaller takes /S (keeps the settings folder).
+
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+SetCompressorDictSize 8
+
+!include /CHARSET=UTF8 "${GENERATED}/Version.nsh"
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include Sections.nsh
+
+!define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vesmo"
+!define CLSID "{E1C58ECC-83E7-4510-BF12-1D4EDEC8BCA4}"
+!define SERVER_KEY "Software\Classes\CLSID\${CLSID}\InprocServer32"
+!define RUNONCE_KEY "Software\Microsoft\Windows\CurrentVersion\RunOnce"
+!define CLEANUP_VALUE "VesmoCleanup"
+!define SETTINGS "$APPDATA\Marrowby\Vesmo"
+; A file in use is renamed to <name>.<n>${OLD_SUFFIX} and deleted later.
+!define OLD_SUFFIX ".vesmo-old"
+
+Name "Vesmo ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Vesmo"
+InstallDirRegKey HKCU "${UNINST_KEY}" "InstallLocation"
+BrandingText "Vesmo ${VERSION}"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+AllowSkipFiles off
+
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_SMALLDESC
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The first language is the one for users whose language is not listed.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
+
+VIProductVersion "${VERSION4}"
+VIFileVersion "${VERSION4}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductName" "Vesmo"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "${COPYRIGHT}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "${DESCRIPTION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "OriginalFilename" "VesmoSetup-${VERSION}-x64.exe"
+
+LangString CoreName ${LANG_JAPANESE} "Vesmo 本体 (必須)"
+LangString CoreName ${LANG_ENGLISH} "Vesmo program files (required)"
+LangString CoreDesc ${LANG_JAPANESE} "右クリックメニュー拡張とツール"
+LangString CoreDesc ${LANG_ENGLISH} "The context-menu extension and the tools"
+LangString FerrantName ${LANG_JAPANESE} "フォルダに送る"
+LangString FerrantName ${LANG_ENGLISH} "フォルダに送る (send to a folder)"
+LangString FerrantDesc ${LANG_JAPANESE} "選択した項目をフォルダへコピー・移動・リンクするコマンドを右クリックメニューに加えます"
+LangString FerrantDesc ${LANG_ENGLISH} "Adds the command that copies, moves or links the selection into a folder to the context menu"
+LangString CobbetName ${LANG_JAPANESE} "クリップボードに送る"
+LangString CobbetName ${LANG_ENGLISH} "クリップボードに送る (send to the clipboard)"
+LangString CobbetDesc ${LANG_JAPANESE} "選択した項目の名前や内容をクリップボードに送るコマンドを右クリックメニューに加えます"
+LangString CobbetDesc ${LANG_ENGLISH} "Adds the command that puts the items' names or contents on the clipboard to the context menu"
+LangString TamselName ${LANG_JAPANESE} "日時と属性"
+LangString TamselName ${LANG_ENGLISH} "日時と属性 (dates and attributes)"
+LangString TamselDesc ${LANG_JAPANESE} "選択した項目の日時と属性を変更するコマンドを右クリックメニューに加えます"
+LangString TamselDesc ${LANG_ENGLISH} "Adds the command that changes the items' dates and attributes to the context menu"
+LangString OstrelDesc ${LANG_JAPANESE} "プログラムをパラメータ付きで実行します"
+LangString OstrelDesc ${LANG_ENGLISH} "Runs a program with parameters"
+LangString PimbrelDesc ${LANG_JAPANESE} "ショートカットのリンク先のプロパティを開きます"
+LangString PimbrelDesc ${LANG_ENGLISH} "Opens the properties of a shortcut's target"
+LangString UnknownTool ${LANG_JAPANESE} "/TOOLS= の名前が不明です: "
+LangString UnknownTool ${LANG_ENGLISH} "Unknown name in /TOOLS=: "
+LangString InUse ${LANG_JAPANESE} "使用中のファイルを置き換えられません: "
+LangString InUse ${LANG_ENGLISH} "Cannot replace a file in use: "
+LangString RegisterFailed ${LANG_JAPANESE} "右クリックメニュー拡張を登録できませんでした。"
+LangString RegisterFailed ${LANG_ENGLISH} "Could not register the context-menu extension."
+LangString AskSettings ${LANG_JAPANESE} "設定フォルダも削除しますか?$\r$\n${SETTINGS}"
+LangString AskSettings ${LANG_ENGLISH} "Remove the settings folder as well?$\r$\n${SETTINGS}"
+
+; Every file the setup program may install, for the uninstaller and the clean-up; a tool not
+; built is simply absent.
+!macro ForEachBinary MACRO
+  !insertmacro ${MACRO} "Vesmo.x64.dll"
+  !insertmacro ${MACRO} "Ferrant.exe"
+  !insertmacro ${MACRO} "Cobbet.exe"
+  !insertmacro ${MACRO} "Tamsel.exe"
+  !insertmacro ${MACRO} "Ostrel.exe"
+  !insertmacro ${MACRO} "Pimbrel.exe"
+!macroend
+
+; Extracts a packed binary beside its final name; nothing in use is touched yet.
+!macro Stage NAME
+  !if /FileExists "${DIST}/${NAME}"
+    File "/oname=${NAME}.new" "${DIST}/${NAME}"
+  !endif
+!macroend
+
+; Puts the extracted binary in place. A file in use (the extension loaded by the file manager,
+; a running tool) cannot be overwritten or deleted but can be renamed: it is set aside.
+!macro Swap NAME
+  !if /FileExists "${DIST}/${NAME}"
+    StrCpy $0 "${NAME}"
+    Call SwapIn
+  !endif
+!macroend
+
+!macro DeleteSetAside NAME
+  Delete "$INSTDIR\${NAME}.*${OLD_SUFFIX}"
+!macroend
+!macro DeleteNew NAME
+  Delete "$INSTDIR\${NAME}.new"
+!macroend
+
+Var SetAside ; "1" once a file in use was renamed
+
+; $0: file name in $INSTDIR. Replaces it by "$0.new", setting the old one aside when in use.
+Function SwapIn
+  ${If} ${FileExists} "$INSTDIR\$0"
+    Delete "$INSTDIR\$0"
+  ${EndIf}
+  StrCpy $2 ""
+  ${If} ${FileExists} "$INSTDIR\$0"
+    StrCpy $1 1
+    ${Do}
+      StrCpy $2 "$INSTDIR\$0.$1${OLD_SUFFIX}"
+      ${IfNot} ${FileExists} $2
+        ${Break}
+      ${EndIf}
+      IntOp $1 $1 + 1
+    ${Loop}
+    ClearErrors
+    Rename "$INSTDIR\$0" $2
+    ${If} ${Errors}
+      MessageBox MB_ICONSTOP "$(InUse)$INSTDIR\$0" /SD IDOK
+      SetErrorLevel 3
+      Abort
+    ${EndIf}
+    StrCpy $SetAside 1
+  ${EndIf}
+  ClearErrors
+  Rename "$INSTDIR\$0.new" "$INSTDIR\$0"
+  ${If} ${Errors}
+    ${If} $2 != ""
+      Rename $2 "$INSTDIR\$0"
+    ${EndIf}
+    MessageBox MB_ICONSTOP "$(InUse)$INSTDIR\$0" /SD IDOK
+    SetErrorLevel 3
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Section "$(CoreName)" SecCore
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  ; What earlier upgrades set aside is free by now unless still loaded.
+  !insertmacro ForEachBinary DeleteSetAside
+  !insertmacro ForEachBinary Stage
+  !insertmacro ForEachBinary Swap
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+  ${If} $SetAside == 1
+    ; Deleted at the user's next logon by the uninstaller's clean-up mode, which keeps
+    ; everything else.
+    WriteRegStr HKCU "${RUNONCE_KEY}" "${CLEANUP_VALUE}" '"$INSTDIR\Uninstall.exe" /CLEANUP _?=$INSTDIR'
+  ${EndIf}
+SectionEnd
+
+!if /FileExists "${DIST}/Ferrant.exe"
+Section "$(FerrantName)" SecFerrant
+SectionEnd
+!endif
+!if /FileExists "${DIST}/Cobbet.exe"
+Section "$(CobbetName)" SecCobbet
+SectionEnd
+!endif
+!if /FileExists "${DIST}/Tamsel.exe"
+Section "$(TamselName)" SecTamsel
+SectionEnd
+!endif
+
+; Enabled=1 or 0 for a packed tool; the other values of its section stay.
+!macro WriteEnabled TOOL
+  !ifdef Sec${TOOL}
+    ${If} ${SectionIsSelected} ${Sec${TOOL}}
+      WriteINIStr "${SETTINGS}\Vesmo.ini" "${TOOL}" "Enabled" "1"
+    ${Else}
+      WriteINIStr "${SETTINGS}\Vesmo.ini" "${TOOL}" "Enabled" "0"
+    ${EndIf}
+  !endif
+!macroend
+
+!macro Shortcut TOOL
+  !if /FileExists "${DIST}/${TOOL}.exe"
+    CreateDirectory "$SMPROGRAMS\Vesmo"
+    CreateShortcut "$SMPROGRAMS\Vesmo\${TOOL}.lnk" "$INSTDIR\${TOOL}.exe" "" "" 0 SW_SHOWNORMAL "" "$(${TOOL}Desc)"
+  !endif
+!macroend
+
+Section "-Register"
+  CreateDirectory "${SETTINGS}"
+  !insertmacro WriteEnabled Ferrant
+  !insertmacro WriteEnabled Cobbet
+  !insertmacro WriteEnabled Tamsel
+  ; Flushes the profile cache so the extension reads what was just written.
+  FlushINI "${SETTINGS}\Vesmo.ini"
+
+  ClearErrors
+  RegDLL "$INSTDIR\Vesmo.x64.dll"
+  ${If} ${Errors}
+    MessageBox MB_ICONSTOP "$(RegisterFailed)" /SD IDOK
+    SetErrorLevel 4
+    Abort
+  ${EndIf}
+
+  !insertmacro Shortcut Ostrel
+  !insertmacro Shortcut Pimbrel
+
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "Vesmo"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINST_KEY}" "Publisher" "${COMPANY}"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\Uninstall.exe,0"
+  WriteRegStr HKCU "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINST_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKCU "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  SectionGetSize ${SecCore} $0
+  WriteRegDWORD HKCU "${UNINST_KEY}" "EstimatedSize" $0
+  WriteRegDWORD HKCU "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecCore} "$(CoreDesc)"
+  !ifdef SecFerrant
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecFerrant} "$(FerrantDesc)"
+  !endif
+  !ifdef SecCobbet
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecCobbet} "$(CobbetDesc)"
+  !endif
+  !ifdef SecTamsel
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecTamsel} "$(TamselDesc)"
+  !endif
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; $R2: one name of /TOOLS=, selected when known.
+!macro SelectIfNamed TOOL
+  !ifdef Sec${TOOL}
+    ${If} $R2 == "${TOOL}"
+      !insertmacro SelectSection ${Sec${TOOL}}
+      StrCpy $R5 1
+    ${EndIf}
+  !endif
+!macroend
+!macro Unselect TOOL
+  !ifdef Sec${TOOL}
+    !insertmacro UnselectSection ${Sec${TOOL}}
+  !endif
+!macroend
+
+Function SelectNamed
+  StrCpy $R5 0
+  ${If} $R2 == ""
+    Return
+  ${EndIf}
+  !insertmacro SelectIfNamed Ferrant
+  !insertmacro SelectIfNamed Cobbet
+  !insertmacro SelectIfNamed Tamsel
+  ${If} $R5 == 0
+    MessageBox MB_ICONSTOP "$(UnknownTool)$R2" /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
+
+Function .onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/TOOLS=" $R1
+  ${IfNot} ${Errors}
+    !insertmacro Unselect Ferrant
+    !insertmacro Unselect Cobbet
+    !insertmacro Unselect Tamsel
+    ; Comma-separated names, compared without regard to case ("==" ignores it).
+    StrCpy $R2 ""
+    StrCpy $R3 0
+    ${Do}
+      StrCpy $R4 $R1 1 $R3
+      ${If} $R4 == ","
+      ${OrIf} $R4 == ""
+        Call SelectNamed
+        StrCpy $R2 ""
+        ${If} $R4 == ""
+          ${Break}
+        ${EndIf}
+      ${ElseIf} $R4 != " "
+        StrCpy $R2 "$R2$R4"
+      ${EndIf}
+      IntOp $R3 $R3 + 1
+    ${Loop}
+  ${EndIf}
+FunctionEnd
+
+Function .onInstFailed
+  !insertmacro ForEachBinary DeleteNew
+FunctionEnd
+
+Function un.onInit
+  ; The clean-up mode: run at logon after an upgrade that had to set files aside.
+  ${un.GetParameters} $R0
+  ClearErrors
+  ${un.GetOptions} $R0 "/CLEANUP" $R1
+  ${IfNot} ${Errors}
+    !insertmacro ForEachBinary DeleteSetAside
+    SetErrorLevel 0
+    Quit
+  ${EndIf}
+FunctionEnd
+
+!macro UnRemove NAME
+  Delete "$INSTDIR\${NAME}"
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    ; In use: out of the way now, deleted at the next logon.
+    StrCpy $1 1
+    ${Do}
+      ${IfNot} ${FileExists} "$INSTDIR\${NAME}.$1${OLD_SUFFIX}"
+        ${Break}
+      ${EndIf}
+      IntOp $1 $1 + 1
+    ${Loop}
+    Rename "$INSTDIR\${NAME}" "$INSTDIR\${NAME}.$1${OLD_SUFFIX}"
+    StrCpy $SetAside 1
+  ${EndIf}
+!macroend
+
+Section "Uninstall"
+  ; Only our own registration: another copy of the extension may be the registered one.
+  ReadRegStr $0 HKCU "${SERVER_KEY}" ""
+  ${If} $0 == "$INSTDIR\Vesmo.x64.dll"
+    ClearErrors
+    UnRegDLL "$INSTDIR\Vesmo.x64.dll"
+    ${If} ${Errors}
+      DeleteRegKey HKCU "Software\Classes\*\shellex\ContextMenuHandlers\Vesmo64"
+      DeleteRegKey HKCU "Software\Classes\lnkfile\shellex\ContextMenuHandlers\Vesmo64"
+      DeleteRegKey HKCU "Software\Classes\Folder\shellex\ContextMenuHandlers\Vesmo64"
+      DeleteRegKey HKCU "Software\Classes\CLSID\${CLSID}"
+    ${EndIf}
+  ${EndIf}
+
+  Delete "$SMPROGRAMS\Vesmo\Ostrel.lnk"
+  Delete "$SMPROGRAMS\Vesmo\Pimbrel.lnk"
+  RMDir "$SMPROGRAMS\Vesmo"
+
+  !insertmacro ForEachBinary DeleteSetAside
+  !insertmacro ForEachBinary UnRemove
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
+  ${If} $SetAside == 1
+    ; The uninstaller is gone by then: the command interpreter deletes what is left. A "%"
+    ; in the folder would be expanded there, so such a folder keeps its leftovers.
+    StrCpy $R1 0
+    ${Do}
+      StrCpy $R2 "$INSTDIR" 1 $R1
+      ${If} $R2 == ""
+      ${OrIf} $R2 == "%"
+        ${Break}
+      ${EndIf}
+      IntOp $R1 $R1 + 1
+    ${Loop}
+    ${If} $R2 == ""
+      WriteRegStr HKCU "${RUNONCE_KEY}" "${CLEANUP_VALUE}" '"$SYSDIR\cmd.exe" /d /c del /f /q "$INSTDIR\*${OLD_SUFFIX}" & rd "$INSTDIR"'
+    ${EndIf}
+  ${Else}
+    DeleteRegValue HKCU "${RUNONCE_KEY}" "${CLEANUP_VALUE}"
+  ${EndIf}
+
+  DeleteRegKey HKCU "${UNINST_KEY}"
+
+  MessageBox MB_YESNO|MB_ICONQUESTION "$(AskSettings)" /SD IDNO IDNO keep
+    RMDir /r "${SETTINGS}"
+    RMDir "$APPDATA\Marrowby"
+  keep:
+SectionEnd

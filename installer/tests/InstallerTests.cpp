@@ -1,0 +1,415 @@
+// The setup program and the zip as a user gets them: silent installs into a temporary folder,
+// what they leave on the desktop, upgrades over a loaded extension, the uninstaller, and the
+// version resources of every shipped binary.
+#include "ShellExt.h"
+#include "ShellExtTestSupport.h"
+
+#include "AppData.h"
+#include "Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+#include <winver.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+const std::wstring Version = L"" VESMO_VERSION;
+const wchar_t UninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vesmo";
+const wchar_t RunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const wchar_t CleanupValue[] = L"VesmoCleanup";
+const wchar_t* const MenuTools[] = {L"Ferrant", L"Cobbet", L"Tamsel"};
+const wchar_t* const StartMenuTools[] = {L"Ostrel", L"Pimbrel"};
+const wchar_t* const Binaries[] = {L"Vesmo.x64.dll", L"Ferrant.exe", L"Cobbet.exe",
+                                   L"Tamsel.exe",    L"Ostrel.exe",  L"Pimbrel.exe"};
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t full[MAX_PATH * 4];
+    DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, nullptr);
+    return std::wstring(full, length);
+}
+
+std::wstring DistDir() {
+    return FullPath(TestProgramFolder() + L"..\\dist");
+}
+
+std::wstring SetupPath() {
+    return DistDir() + L"\\VesmoSetup-" + Version + L"-x64.exe";
+}
+
+bool Packed(const std::wstring& binary) {
+    return FileExists(DistDir() + L"\\" + binary);
+}
+
+std::wstring SpecialFolder(int csidl) {
+    wchar_t path[MAX_PATH];
+    return ::SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE) ? path : L"";
+}
+
+std::wstring StartMenuFolder() {
+    return SpecialFolder(CSIDL_PROGRAMS) + L"\\Vesmo";
+}
+
+std::optional<std::wstring> RegString(const std::wstring& key, const std::wstring& name) {
+    TRegistry reg(KEY_READ);
+    if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name))
+        return std::nullopt;
+    return reg.ReadString(name);
+}
+
+std::optional<DWORD> RegDword(const std::wstring& key, const std::wstring& name) {
+    DWORD value = 0, size = sizeof(value), type = 0;
+    if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str(), RRF_RT_REG_DWORD, &type,
+                       &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+bool KeyExists(const std::wstring& key) {
+    return TRegistry(KEY_READ).KeyExists(key);
+}
+
+std::wstring HandlerKey(const wchar_t* className) {
+    return std::wstring(L"Software\\Classes\\") + className +
+           L"\\shellex\\ContextMenuHandlers\\Vesmo64";
+}
+
+// The target of a shortcut file; empty when it cannot be loaded.
+std::wstring ShortcutTarget(const std::wstring& link) {
+    ComPtr<IShellLinkW> shellLink;
+    ComPtr<IPersistFile> file;
+    wchar_t target[MAX_PATH * 4] = L"";
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_PPV_ARGS(&shellLink))) ||
+        FAILED(shellLink.As(&file)) || FAILED(file->Load(link.c_str(), STGM_READ)) ||
+        FAILED(shellLink->GetPath(target, MAX_PATH * 4, nullptr, 0)))
+        return L"";
+    return target;
+}
+
+// The captions our handler adds to a file's menu.
+std::vector<std::wstring> MenuCaptions(const std::wstring& module, const std::wstring& file) {
+    std::vector<std::wstring> captions;
+    THandlerModule loaded(module);
+    ComPtr<IContextMenu> handler = loaded ? loaded.CreateHandler() : nullptr;
+    ComPtr<IShellExtInit> init;
+    ComPtr<IDataObject> data = ShellDataObject({file});
+    if (!handler || !data || FAILED(handler.As(&init)) ||
+        FAILED(init->Initialize(nullptr, data.Get(), nullptr)))
+        return captions;
+    TMenuHandle menu(::CreatePopupMenu());
+    const HRESULT result = handler->QueryContextMenu(menu.Get(), 0, 1, 0x7FFF, CMF_NORMAL);
+    if (FAILED(result))
+        return captions;
+    for (int i = 0; i < ::GetMenuItemCount(menu.Get()); ++i) {
+        wchar_t text[128] = L"";
+        ::GetMenuStringW(menu.Get(), i, text, 128, MF_BYPOSITION);
+        captions.push_back(text);
+    }
+    handler.Reset();
+    init.Reset();
+    return captions;
+}
+
+struct TVersionInfo {
+    VS_FIXEDFILEINFO Fixed{};
+    WORD Language = 0;
+    std::map<std::wstring, std::wstring> Strings;
+};
+
+// The version resource as the file's properties read it; nothing when it has none.
+std::optional<TVersionInfo> ReadVersionInfo(const std::wstring& path) {
+    DWORD ignored = 0;
+    DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (!size)
+        return std::nullopt;
+    std::vector<BYTE> block(size);
+    if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
+        return std::nullopt;
+    TVersionInfo info;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueW(block.data(), L"\\", &value, &length) || length < sizeof(info.Fixed))
+        return std::nullopt;
+    info.Fixed = *static_cast<VS_FIXEDFILEINFO*>(value);
+    struct TTranslation {
+        WORD Language, CodePage;
+    };
+    if (!::VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) ||
+        length < sizeof(TTranslation))
+        return std::nullopt;
+    const TTranslation translation = *static_cast<TTranslation*>(value);
+    info.Language = translation.Language;
+    wchar_t prefix[64];
+    swprintf(prefix, 64, L"\\StringFileInfo\\%04x%04x\\", translation.Language,
+             translation.CodePage);
+    for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"ProductName",
+                                L"ProductVersion", L"LegalCopyright", L"OriginalFilename"}) {
+        if (::VerQueryValueW(block.data(), (prefix + std::wstring(name)).c_str(), &value,
+                             &length) &&
+            length)
+            info.Strings[name] = static_cast<const wchar_t*>(value);
+    }
+    return info;
+}
+
+class InstallerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(FileExists(SetupPath())) << "not built";
+        ASSERT_FALSE(KeyExists(UninstallKey)) << "Vesmo is already installed for this user";
+    }
+
+    void TearDown() override {
+        // A failed case must not leave an installation behind for the next one.
+        if (FileExists(Dir() + L"\\Uninstall.exe"))
+            RunProcess(L"\"" + Dir() + L"\\Uninstall.exe\" /S _?=" + Dir(), {}, 60000);
+        TRegistry(KEY_ALL_ACCESS).DeleteKey(UninstallKey);
+        TRegistry runOnce;
+        if (runOnce.OpenKey(RunOnceKey, false))
+            runOnce.DeleteValue(CleanupValue);
+        THandlerModule(DistDll()).Unregister();
+    }
+
+    // An install folder whose name needs quoting and is not ASCII.
+    std::wstring Dir() const { return FTemp.Path() + L"\\Vesmo テスト"; }
+
+    int Setup(const std::wstring& options) const {
+        return RunProcess(L"\"" + SetupPath() + L"\" /S " + options + L" /D=" + Dir(), {}, 60000);
+    }
+
+    // The uninstaller as the uninstall entry starts it: it runs from a copy of itself, so
+    // the call returns at once; it is done when the entry is gone.
+    bool Uninstall() const {
+        const std::optional<std::wstring> quiet = RegString(UninstallKey, L"QuietUninstallString");
+        if (!quiet || RunProcess(*quiet) != 0)
+            return false;
+        return PumpUntil([] { return !KeyExists(UninstallKey); }, 30000) &&
+               PumpUntil([this] { return !FileExists(Dir() + L"\\Uninstall.exe"); }, 10000);
+    }
+
+    std::wstring IniString(const wchar_t* section, const wchar_t* key) const {
+        return TIniFile(AppDataFileName(L"Marrowby\\Vesmo\\Vesmo.ini"))
+            .ReadString(section, key, L"<none>");
+    }
+
+    // A pre-existing Path= that the setup program must keep.
+    TVesmoIni FIni{"[Ferrant]\r\nPath=D:\\Elsewhere\\\r\n"};
+    TTempDir FTemp;
+};
+
+} // namespace
+
+TEST_F(InstallerTest, SilentInstallWithChosenToolsLeavesAWorkingExtension) {
+    ASSERT_EQ(0, Setup(L"/TOOLS=cobbet,Tamsel"));
+    const std::wstring dir = Dir() + L"\\";
+
+    for (const wchar_t* binary : Binaries) {
+        if (Packed(binary)) {
+            EXPECT_EQ(ReadFileBytes(DistDir() + L"\\" + binary), ReadFileBytes(dir + binary))
+                << binary;
+        }
+    }
+    EXPECT_TRUE(FileExists(dir + L"Uninstall.exe"));
+
+    // Registered from the installed module, with the chosen commands only.
+    EXPECT_EQ(dir + L"Vesmo.x64.dll", RegString(EnablingKeyPath(), L""));
+    EXPECT_EQ(L"Apartment", RegString(EnablingKeyPath(), L"ThreadingModel"));
+    EXPECT_EQ(std::nullopt, RegString(EnablingKeyPath(), L"Ferrant"));
+    EXPECT_EQ(dir, RegString(EnablingKeyPath(), L"Cobbet"));
+    EXPECT_EQ(dir, RegString(EnablingKeyPath(), L"Tamsel"));
+    for (const wchar_t* className : {L"*", L"lnkfile", L"Folder"})
+        EXPECT_EQ(ShellExtensionClassId, RegString(HandlerKey(className), L"")) << className;
+
+    EXPECT_EQ(L"1", IniString(L"Cobbet", L"Enabled"));
+    EXPECT_EQ(L"1", IniString(L"Tamsel", L"Enabled"));
+    EXPECT_EQ(Packed(L"Ferrant.exe") ? L"0" : L"<none>", IniString(L"Ferrant", L"Enabled"));
+    EXPECT_EQ(L"D:\\Elsewhere\\", IniString(L"Ferrant", L"Path"));
+
+    EXPECT_EQ(L"Vesmo", RegString(UninstallKey, L"DisplayName"));
+    EXPECT_EQ(Version, RegString(UninstallKey, L"DisplayVersion"));
+    EXPECT_EQ(L"Marrowby", RegString(UninstallKey, L"Publisher"));
+    EXPECT_EQ(dir + L"Uninstall.exe,0", RegString(UninstallKey, L"DisplayIcon"));
+    EXPECT_EQ(Dir(), RegString(UninstallKey, L"InstallLocation"));
+    EXPECT_EQ(L"\"" + dir + L"Uninstall.exe\"", RegString(UninstallKey, L"UninstallString"));
+    EXPECT_EQ(L"\"" + dir + L"Uninstall.exe\" /S",
+              RegString(UninstallKey, L"QuietUninstallString"));
+    const std::optional<DWORD> size = RegDword(UninstallKey, L"EstimatedSize");
+    ASSERT_TRUE(size);
+    EXPECT_GT(*size, ReadFileBytes(dir + L"Vesmo.x64.dll").size() / 1024) << "kilobytes";
+    EXPECT_EQ(1u, RegDword(UninstallKey, L"NoModify"));
+    EXPECT_EQ(1u, RegDword(UninstallKey, L"NoRepair"));
+
+    for (const wchar_t* tool : StartMenuTools) {
+        const std::wstring link = StartMenuFolder() + L"\\" + tool + L".lnk";
+        if (Packed(std::wstring(tool) + L".exe")) {
+            EXPECT_EQ(dir + tool + L".exe", ShortcutTarget(link)) << tool;
+        } else {
+            EXPECT_FALSE(FileExists(link)) << tool << " is not packed";
+        }
+    }
+
+    // The extension the file manager would load now.
+    const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
+    EXPECT_EQ((std::vector<std::wstring>{L"クリップボードに送る(&C)", L"日時と属性"}),
+              MenuCaptions(*RegString(EnablingKeyPath(), L""), file));
+}
+
+TEST_F(InstallerTest, UnknownToolNameChangesNothing) {
+    EXPECT_EQ(2, Setup(L"/TOOLS=Cobbet,Nosuch"));
+    EXPECT_FALSE(FileExists(Dir()));
+    EXPECT_FALSE(KeyExists(UninstallKey));
+    EXPECT_EQ(L"<none>", IniString(L"Cobbet", L"Enabled"));
+}
+
+TEST_F(InstallerTest, SilentUninstallRemovesWhatItInstalledAndKeepsTheRest) {
+    ASSERT_EQ(0, Setup(L""));
+    for (const wchar_t* tool : MenuTools) {
+        if (Packed(std::wstring(tool) + L".exe")) {
+            EXPECT_EQ(Dir() + L"\\", RegString(EnablingKeyPath(), tool)) << "/S enables " << tool;
+        }
+    }
+    const std::wstring mine = FTemp.WriteFile(L"Vesmo テスト\\mine.txt", "the user's");
+    FTemp.WriteFile(L"Vesmo テスト\\Ferrant.exe.txt", "not ours either");
+
+    ASSERT_TRUE(Uninstall());
+
+    for (const wchar_t* binary : Binaries)
+        EXPECT_FALSE(FileExists(Dir() + L"\\" + binary)) << binary;
+    EXPECT_TRUE(FileExists(mine));
+    EXPECT_TRUE(FileExists(Dir() + L"\\Ferrant.exe.txt"));
+    EXPECT_FALSE(FileExists(StartMenuFolder()));
+    EXPECT_FALSE(KeyExists(ClassKeyPath()));
+    for (const wchar_t* className : {L"*", L"lnkfile", L"Folder"})
+        EXPECT_FALSE(KeyExists(HandlerKey(className))) << className;
+    EXPECT_EQ(std::nullopt, RegString(RunOnceKey, CleanupValue));
+    // Silent: the settings stay, with what the user wrote.
+    EXPECT_EQ(L"D:\\Elsewhere\\", IniString(L"Ferrant", L"Path"));
+    EXPECT_EQ(L"1", IniString(L"Cobbet", L"Enabled"));
+}
+
+TEST_F(InstallerTest, UninstallWhileTheExtensionIsLoadedDeletesItAtTheNextLogon) {
+    ASSERT_EQ(0, Setup(L""));
+    const std::wstring installed = Dir() + L"\\Vesmo.x64.dll";
+    std::optional<std::wstring> cleanup;
+    {
+        TModule loaded(::LoadLibraryW(installed.c_str()));
+        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(Uninstall());
+        EXPECT_FALSE(KeyExists(ClassKeyPath()));
+        EXPECT_FALSE(FileExists(installed));
+        EXPECT_TRUE(FileExists(installed + L".1.vesmo-old"));
+        cleanup = RegString(RunOnceKey, CleanupValue);
+        ASSERT_TRUE(cleanup);
+    }
+    ASSERT_EQ(0, RunProcess(*cleanup));
+    EXPECT_FALSE(FileExists(Dir())) << "the folder goes with its last file";
+}
+
+TEST_F(InstallerTest, UninstallLeavesTheRegistrationOfAnotherCopy) {
+    ASSERT_EQ(0, Setup(L""));
+    ASSERT_EQ(S_OK, THandlerModule(DistDll()).Register());
+    ASSERT_TRUE(Uninstall());
+    EXPECT_EQ(DistDll(), RegString(EnablingKeyPath(), L""));
+    EXPECT_FALSE(FileExists(Dir() + L"\\Vesmo.x64.dll"));
+}
+
+TEST_F(InstallerTest, UpgradeReplacesTheExtensionWhileTheOldOneIsLoaded) {
+    ASSERT_EQ(0, Setup(L"/TOOLS=Cobbet"));
+    const std::wstring installed = Dir() + L"\\Vesmo.x64.dll";
+    // An "older" module: other bytes, same code.
+    {
+        TFileHandle file(::CreateFileW(installed.c_str(), FILE_APPEND_DATA, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+        DWORD written = 0;
+        ASSERT_TRUE(file && ::WriteFile(file.Get(), "old", 3, &written, nullptr));
+    }
+    const std::string oldBytes = ReadFileBytes(installed);
+    {
+        // As the file manager holds it: loaded, so it can be renamed but not replaced.
+        TModule old(::LoadLibraryW(installed.c_str()));
+        ASSERT_TRUE(old);
+        ASSERT_FALSE(::DeleteFileW(installed.c_str()));
+
+        ASSERT_EQ(0, Setup(L"/TOOLS=Cobbet,Tamsel"));
+
+        EXPECT_EQ(ReadFileBytes(DistDll()), ReadFileBytes(installed));
+        EXPECT_EQ(oldBytes, ReadFileBytes(installed + L".1.vesmo-old")) << "set aside";
+        EXPECT_EQ(installed, RegString(EnablingKeyPath(), L""));
+        EXPECT_EQ(Dir() + L"\\", RegString(EnablingKeyPath(), L"Tamsel"));
+        EXPECT_EQ(L"\"" + Dir() + L"\\Uninstall.exe\" /CLEANUP _?=" + Dir(),
+                  RegString(RunOnceKey, CleanupValue));
+    }
+    // The next logon, once the old module is no longer loaded.
+    ASSERT_EQ(0, RunProcess(*RegString(RunOnceKey, CleanupValue)));
+    EXPECT_FALSE(FileExists(installed + L".1.vesmo-old"));
+    EXPECT_TRUE(FileExists(installed));
+    EXPECT_TRUE(FileExists(Dir() + L"\\Uninstall.exe"));
+
+    const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
+    EXPECT_EQ((std::vector<std::wstring>{L"クリップボードに送る(&C)", L"日時と属性"}),
+              MenuCaptions(installed, file));
+}
+
+TEST(PackageTest, EveryShippedBinaryCarriesTheBuildsVersion) {
+    const std::map<std::wstring, std::wstring> descriptions = {
+        {L"Vesmo.x64.dll", L"Vesmo 右クリックメニュー拡張"},
+        {L"Ferrant.exe", L"Vesmo フォルダに送る"},
+        {L"Cobbet.exe", L"Vesmo クリップボードに送る"},
+        {L"Tamsel.exe", L"Vesmo 日時と属性"},
+        {L"Ostrel.exe", L"Vesmo ファイル名を指定して実行"},
+        {L"Pimbrel.exe", L"Vesmo リンク先のプロパティ"},
+        {L"VesmoSetup-" + Version + L"-x64.exe", L"Vesmo セットアップ"},
+    };
+    int checked = 0;
+    WIN32_FIND_DATAW found;
+    TFindHandle find(::FindFirstFileW((DistDir() + L"\\*").c_str(), &found));
+    ASSERT_TRUE(find);
+    do {
+        const std::wstring name = found.cFileName;
+        if (name.size() < 4 || (_wcsicmp(name.c_str() + name.size() - 4, L".exe") != 0 &&
+                                _wcsicmp(name.c_str() + name.size() - 4, L".dll") != 0))
+            continue;
+        // A setup program of an earlier version left in the folder is not this build's.
+        if (name.starts_with(L"VesmoSetup-") && !descriptions.contains(name))
+            continue;
+        SCOPED_TRACE(name);
+        ++checked;
+        const std::optional<TVersionInfo> info = ReadVersionInfo(DistDir() + L"\\" + name);
+        ASSERT_TRUE(info);
+        std::map<std::wstring, std::wstring> strings = info->Strings;
+        wchar_t fixed[64];
+        swprintf(fixed, 64, L"%u.%u.%u.%u", HIWORD(info->Fixed.dwFileVersionMS),
+                 LOWORD(info->Fixed.dwFileVersionMS), HIWORD(info->Fixed.dwFileVersionLS),
+                 LOWORD(info->Fixed.dwFileVersionLS));
+        EXPECT_EQ(L"" VESMO_VERSION4, std::wstring(fixed));
+        EXPECT_EQ(info->Fixed.dwFileVersionMS, info->Fixed.dwProductVersionMS);
+        EXPECT_EQ(info->Fixed.dwFileVersionLS, info->Fixed.dwProductVersionLS);
+        EXPECT_EQ(0x0411, info->Language);
+        EXPECT_EQ(Version, strings[L"FileVersion"]);
+        EXPECT_EQ(Version, strings[L"ProductVersion"]);
+        EXPECT_EQ(L"Vesmo", strings[L"ProductName"]);
+        EXPECT_EQ(L"Marrowby", strings[L"CompanyName"]);
+        EXPECT_EQ(L"Copyright © 2026 Marrowby", strings[L"LegalCopyright"]);
+        EXPECT_EQ(name, strings[L"OriginalFilename"]);
+        const auto description = descriptions.find(name);
+        ASSERT_NE(descriptions.end(), description) << "a binary nobody described";
+        EXPECT_EQ(description->second, strings[L"FileDescription"]);
+    } while (::FindNextFileW(find.Get(), &found));
+    EXPECT_GE(checked, 2) << "the extension and the setup program at least";
+}
+
+TEST(PackageTest, PortableZipHoldsEveryBinaryAndTheText) {
+    const std::string zip = ReadFileBytes(DistDir() + L"\\Vesmo-" + Version + L"-x64.zip");
+    ASSERT_FALSE(zip.empty());
+    for (const wchar_t* binary : Binaries) {
+        if (Packed(binary)) {
+            const std::string name(binary, binary + wcslen(binary));
+            EXPECT_NE(std::string::npos, zip.find(name)) << name;
+        }
+    }
+    EXPECT_NE(std::string::npos, zip.find("README.txt"));
+}
