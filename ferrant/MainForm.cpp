@@ -503,7 +503,43 @@ void TMainForm::MklnkActExecute(TAction&) {}
 
 void TMainForm::MksymlnkActExecute(TAction&) {}
 
-void TMainForm::ReplaceActExecute(TAction&) {}
+void TMainForm::ReplaceActExecute(TAction&) {
+    if (!ReplaceDialog) {
+        Regexp = std::make_unique<TVBRegexp>();
+        ReplaceDialog = std::make_unique<TReplaceDialog>(Regexp->Usable());
+        ReplaceDialog->Create();
+        ::SetWindowLongPtrW(ReplaceDialog->Handle(), GWLP_HWNDPARENT,
+                            reinterpret_cast<LONG_PTR>(Handle()));
+        ReplaceDialog->SetPlaceOver(FolderView->Handle());
+        FReplacer = std::make_unique<TNameReplacer>(
+            *NameGrid, *Regexp, *ReplaceDialog,
+            [this](const std::wstring& text) { StatusBar->SetPanelText(1, text); });
+        ReplaceDialog->OnFind = [this] { FindFile(); };
+        ReplaceDialog->OnReplace = [this] { ReplaceFile(); };
+        ReplaceDialog->OnReplaceAll = [this] { ReplaceAllFile(); };
+        ReplaceDialog->OnStop = [this] { FindStop(); };
+    }
+    ReplaceDialog->ShowModeless();
+}
+
+void TMainForm::FindFile() {
+    if (FReplacer)
+        FReplacer->FindFile();
+}
+
+void TMainForm::ReplaceFile() {
+    if (FReplacer)
+        FReplacer->ReplaceFile();
+}
+
+void TMainForm::ReplaceAllFile() {
+    if (FReplacer)
+        FReplacer->ReplaceAllFile();
+}
+
+void TMainForm::FindStop() {
+    ShowTargetPath();
+}
 
 // ---- Names
 

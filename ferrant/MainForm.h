@@ -9,11 +9,14 @@
 #include "Form.h"
 #include "ImageList.h"
 #include "Menu.h"
+#include "ReplaceDialog.h"
+#include "ReplaceNames.h"
 #include "ShellTreeView.h"
 #include "Splitter.h"
 #include "StatusBar.h"
 #include "TextGrid.h"
 #include "ToolBar.h"
+#include "VBRegexp.h"
 
 #include <memory>
 #include <string>
@@ -58,6 +61,12 @@ class TMainForm : public TForm {
     // shell is asked once per source.
     int SourceIconIndex(int row);
 
+    // Used by the replace dialog.
+    void FindFile();
+    void ReplaceFile();
+    void ReplaceAllFile();
+    void FindStop();
+
     // Components, named as in the form's design.
     std::unique_ptr<TImageList> ActionImages;
     HIMAGELIST ShellImages = nullptr; // the tree's, not owned
@@ -83,6 +92,9 @@ class TMainForm : public TForm {
     std::unique_ptr<TStatusBar> StatusBar;
     std::unique_ptr<TPopupMenu> ExecuteMenu;
     std::unique_ptr<TDdeServerConv> DdeServerConv;
+    // The search engine and the replace dialog, made when the dialog is first asked for.
+    std::unique_ptr<TVBRegexp> Regexp;
+    std::unique_ptr<TReplaceDialog> ReplaceDialog;
 
   protected:
     void CreateControls() override;
@@ -106,7 +118,7 @@ class TMainForm : public TForm {
     void OpenTargetActExecute(TAction& sender);
     void SendActsExecute(TAction& sender);
     void SendActsUpdate(TAction& sender);
-    // The link actions and the replace dialog are built on these seams; until then the actions
+    // The link actions are built on these seams; until then the actions
     // exist (and update) but do nothing when run.
     void MklnkActExecute(TAction& sender);
     void MksymlnkActExecute(TAction& sender);
@@ -136,4 +148,5 @@ class TMainForm : public TForm {
     int FSelStart = -1;
     // Icon indexes of the sources drawn so far, by source path; emptied by each intake.
     std::unordered_map<std::wstring, int> FIcons;
+    std::unique_ptr<TNameReplacer> FReplacer;
 };
