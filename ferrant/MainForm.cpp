@@ -532,6 +532,11 @@ void TMainForm::NameGridSelectCell(TStringGrid&, int, int, bool&) {
 
 int TMainForm::SourceIconIndex(int row) {
     const std::wstring& path = FSources[row];
+    // A source deleted since it was listed shows no icon; the shell's lookup is done once.
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        FIcons.erase(path);
+        return -1;
+    }
     auto it = FIcons.find(path);
     if (it != FIcons.end())
         return it->second;

@@ -54,7 +54,8 @@ class TMainForm : public TForm {
     void ChangeFolder(const std::wstring& path);
     // Writes the source name of the row back into its cell.
     void RestoreName(int row);
-    // The system icon index drawn for a source; -1 for none. Looked up once per source.
+    // The system icon index drawn for a source; -1 for none (also once it is deleted). The
+    // shell is asked once per source.
     int SourceIconIndex(int row);
 
     // Components, named as in the form's design.

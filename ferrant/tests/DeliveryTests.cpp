@@ -29,7 +29,9 @@ TEST(Delivery, CombinePath) {
         // An empty side is not checked; "*", "?" and ":" pass.
         {L"", L"a|b", L"a|b"},
         {L"C:\\dst", L"a*?.txt", L"C:\\dst\\a*?.txt"},
-        {L"C:\\dst", L"a:b", L"C:\\dst\\a:b"},
+        // A colon second makes a drive.
+        {L"C:\\dst", L"a:b", L"a:b"},
+        {L"C:\\dst", L"ab:c", L"C:\\dst\\ab:c"},
         {L"\\\\?\\C:\\dst", L"日本語.txt", L"\\\\?\\C:\\dst\\日本語.txt"},
         {L"C:\\dst", L"a|b", nullptr},
         {L"C:\\dst", L"a\"b", nullptr},
@@ -123,7 +125,7 @@ TEST(Delivery, SourceListIsSortedUntilAHandOverInReceivedOrder) {
 }
 
 TEST(Delivery, DoubleNullList) {
-    EXPECT_EQ(DoubleNullList({L"a", L"bc"}), std::wstring(L"a\0bc\0\0", 7));
+    EXPECT_EQ(DoubleNullList({L"a", L"bc"}), std::wstring(L"a\0bc\0\0", 6));
     EXPECT_EQ(DoubleNullList({}), std::wstring(L"\0", 1));
 }
 

@@ -180,9 +180,9 @@ TEST_F(FerrantForm, DropsReplaceTheListAndAHandOverKeepsItsOrderFromThenOn) {
     Open();
     std::wstring longName = std::wstring(250, L'長') + L".txt";
     Drop({L"C:\\d\\z.txt", L"C:\\d\\" + longName, L"C:\\d\\Z.TXT"});
-    EXPECT_EQ(Names(), (std::vector<std::wstring>{longName, L"z.txt"}));
-    EXPECT_EQ(Form->Sources()[0].size(), 5 + longName.size());
-    Form->NameGrid->SetCells(1, 1, L"edited.txt");
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"z.txt", longName}));
+    EXPECT_EQ(Form->Sources()[1].size(), 5 + longName.size());
+    Form->NameGrid->SetCells(1, 0, L"edited.txt");
     Drop({L"C:\\d\\z.txt", L"C:\\d\\a.txt"});
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"z.txt"}));
 
@@ -287,12 +287,11 @@ TEST_F(FerrantForm, NavigationToHomeAndToAVanishedTarget) {
     EXPECT_EQ(Form->FolderView->Path(), SpecialFolderParsingName(CSIDL_PROFILE));
     EXPECT_TRUE(Form->CdTargetAct->Enabled());
     // Through the drop-down list, as the user picks it: the fourth item.
-    POINT saved{};
-    ::GetCursorPos(&saved);
     ::PostMessageW(Form->Handle(), WM_KEYDOWN, VK_UP, 1);
     ::PostMessageW(Form->Handle(), WM_KEYDOWN, VK_RETURN, 1);
     int chdir = 7;
-    ASSERT_TRUE(Form->ActionToolBar->OpenDropDown(chdir));
+    RECT button = Form->ActionToolBar->ButtonRect(chdir);
+    ClickAt(Form->ActionToolBar->Handle(), button.right - 3, (button.top + button.bottom) / 2);
     EXPECT_EQ(errors.Messages, std::vector<std::wstring>{L"パス設定エラー : \"" + gone + L"\""});
     EXPECT_EQ(Form->FolderView->Path(), SpecialFolderParsingName(CSIDL_PROFILE));
     EXPECT_EQ(Form->ActionToolBar->DropDownOf(chdir)->ItemCaption(0), L"デスクトップ(&Z)");

@@ -1,0 +1,167 @@
+#include "Launch.h"
+
+#include "Handles.h"
+#include "ShellLink.h"
+#include "WndInfo.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+
+using Microsoft::WRL::ComPtr;
+
+std::vector<std::wstring> CommandLineParams(const wchar_t* commandLine) {
+    std::vector<std::wstring> params;
+    int count = 0;
+    wchar_t** args = ::CommandLineToArgvW(commandLine, &count);
+    for (int i = 1; args && i < count; ++i)
+        params.emplace_back(args[i]);
+    ::LocalFree(args);
+    return params;
+}
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+    // Backslashes are literal except before a quote: double those, and escape inner quotes.
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        quoted.push_back(c);
+        backslashes = 0;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+std::wstring ModuleFileName() {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        DWORD length =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size())
+            return std::wstring(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool ExistingFile(const std::wstring& path) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    // A link: what it points to decides.
+    TFileHandle file(::CreateFileW(path.c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return file && ::GetFileInformationByHandle(file.Get(), &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring PropertiesTarget(const std::wstring& path) {
+    std::wstring target = ResolveLinkFileName(path);
+    return ExistingFile(target) ? target : path;
+}
+
+bool ShowPropertiesVerb(HWND owner, const std::wstring& path, bool shellMessages) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_INVOKEIDLIST | (shellMessages ? 0 : SEE_MASK_FLAG_NO_UI);
+    info.hwnd = owner;
+    info.lpVerb = L"properties";
+    info.lpFile = path.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&info) != FALSE;
+}
+
+namespace {
+
+thread_local bool GDialogCreated = false;
+
+// Notes a top-level dialog created on this thread: a sheet the shell shows modally.
+LRESULT CALLBACK WatchDialogs(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+        wchar_t name[16] = L"";
+        ::GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16);
+        if (!(create->lpcs->style & WS_CHILD) && std::wstring(name) == L"#32770")
+            GDialogCreated = true;
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct THookTraits {
+    static HHOOK Invalid() { return nullptr; }
+    static void Close(HHOOK h) { ::UnhookWindowsHookEx(h); }
+};
+
+} // namespace
+
+HRESULT ShowPropertiesByMenu(HWND owner, const std::wstring& path, bool& modalShown) {
+    modalShown = false;
+    TComInit com;
+    TPidl item;
+    HRESULT result = ::SHParseDisplayName(path.c_str(), nullptr, item.Put(), 0, nullptr);
+    if (FAILED(result))
+        return result;
+    ComPtr<IShellFolder> parent;
+    PCUITEMID_CHILD child = nullptr;
+    result = ::SHBindToParent(item.Get(), IID_PPV_ARGS(&parent), &child);
+    if (FAILED(result))
+        return result;
+    ComPtr<IContextMenu> menu;
+    result = parent->GetUIObjectOf(owner, 1, &child, IID_IContextMenu, nullptr,
+                                   reinterpret_cast<void**>(menu.GetAddressOf()));
+    if (FAILED(result))
+        return result;
+    TMenuHandle popup(::CreatePopupMenu());
+    if (popup)
+        menu->QueryContextMenu(popup.Get(), 0, 1, 0x7FFF, CMF_NORMAL);
+
+    CMINVOKECOMMANDINFOEX info{};
+    info.cbSize = sizeof(info);
+    info.fMask = CMIC_MASK_UNICODE;
+    info.hwnd = owner;
+    info.lpVerb = "properties";
+    info.lpVerbW = L"properties";
+    info.nShow = SW_SHOWNORMAL;
+    GDialogCreated = false;
+    TUniqueHandle<HHOOK, THookTraits> hook(
+        ::SetWindowsHookExW(WH_CBT, &WatchDialogs, nullptr, ::GetCurrentThreadId()));
+    result = menu->InvokeCommand(reinterpret_cast<CMINVOKECOMMANDINFO*>(&info));
+    hook.Reset();
+    modalShown = GDialogCreated;
+    return result;
+}
+
+bool PropertiesWindowOpen() {
+    return FindProcessWindow(::GetCurrentProcessId(), KPropertiesWindowClass, L"*") != nullptr;
+}
+
+bool WaitForPropertiesWindow(DWORD timeoutMs) {
+    DWORD start = ::GetTickCount();
+    for (;;) {
+        if (PropertiesWindowOpen())
+            return true;
+        DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= timeoutMs)
+            return false;
+        // The shell's thread may send to our windows while it builds the sheet: answer that,
+        // leave everything else queued.
+        DWORD until = ::GetTickCount() + std::min<DWORD>(100, timeoutMs - elapsed);
+        for (DWORD now = ::GetTickCount(); static_cast<int>(until - now) > 0;
+             now = ::GetTickCount()) {
+            ::MsgWaitForMultipleObjectsEx(0, nullptr, until - now, QS_SENDMESSAGE, 0);
+            MSG message;
+            ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "MainForm.h"
+
+#include "Application.h"
+#include "Errors.h"
+#include "Launch.h"
+#include "Resource.h"
+
+namespace {
+
+const UINT_PTR KWatchTimer = 1;
+
+std::wstring Str(UINT id) {
+    return LoadStr(::GetModuleHandleW(nullptr), id);
+}
+
+} // namespace
+
+TMainForm::TMainForm(std::vector<std::wstring> params, std::wstring selfPath)
+    : TForm({.Caption = Str(IDS_CAPTION),
+             .ClientWidth = 384,
+             .ClientHeight = 261,
+             .AcceptFiles = true}),
+      FParams(std::move(params)),
+      FSelfPath(selfPath.empty() ? ModuleFileName() : std::move(selfPath)) {}
+
+TMainForm::~TMainForm() {
+    for (int id : FIdleIds)
+        Application().RemoveIdleHandler(id);
+}
+
+void TMainForm::AddOneShot(std::function<void()> handler) {
+    FIdleIds.push_back(Application().AddOneShotIdleHandler(std::move(handler)));
+}
+
+void TMainForm::FormCreate() {
+    if (FParams.empty())
+        return;
+    ShowLinkProperties(FParams[0]);
+    for (size_t i = 1; i < FParams.size(); ++i)
+        StartNewInstance(FParams[i]);
+}
+
+void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
+    if (paths.empty())
+        return;
+    ShowLinkProperties(paths[0]);
+    for (size_t i = 1; i < paths.size(); ++i)
+        StartNewInstance(paths[i]);
+}
+
+void TMainForm::ShowLinkProperties(const std::wstring& path) {
+    Application().SetShowMainForm(false);
+    SetVisible(false);
+    try {
+        std::wstring target = PropertiesTarget(path);
+        // For an item that exists a refusal is met by the fallback, so the shell keeps quiet.
+        bool exists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (ShowPropertiesVerb(Handle(), target, !exists)) {
+            if (WaitForPropertiesWindow(KPropertiesWaitMs))
+                WatchPropertiesWindow();
+            else
+                CloseIdle();
+        } else if (exists) {
+            // Some shells refuse the verb; the item's own menu still offers it. Its sheet may
+            // be modal: run it once this start-up (and the start of further instances) is over.
+            AddOneShot([this, target] { ShowPropertiesByMenuIdle(target); });
+        } else {
+            CloseIdle();
+        }
+    } catch (...) {
+        CloseIdle();
+        throw;
+    }
+}
+
+void TMainForm::ShowPropertiesByMenuIdle(const std::wstring& target) {
+    bool modalShown = false;
+    HRESULT result = ShowPropertiesByMenu(Handle(), target, modalShown);
+    if (SUCCEEDED(result) && PropertiesWindowOpen())
+        WatchPropertiesWindow();
+    else if (SUCCEEDED(result) && !modalShown && WaitForPropertiesWindow(KPropertiesWaitMs))
+        WatchPropertiesWindow();
+    else
+        Close();
+}
+
+void TMainForm::StartNewInstance(const std::wstring& path) {
+    ::ShellExecuteW(Handle(), L"open", FSelfPath.c_str(), QuoteArgument(path).c_str(), L"",
+                    SW_SHOWNORMAL);
+}
+
+void TMainForm::WatchPropertiesWindow() {
+    ::SetTimer(Handle(), KWatchTimer, KPropertiesCheckMs, nullptr);
+}
+
+void TMainForm::CloseIdle() {
+    AddOneShot([this] { Close(); });
+}
+
+LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == KWatchTimer) {
+        if (!PropertiesWindowOpen()) {
+            ::KillTimer(Handle(), KWatchTimer);
+            Close();
+        }
+        return 0;
+    }
+    return TForm::WndProc(message, wParam, lParam);
+}

@@ -1,0 +1,80 @@
+#include "Launch.h"
+#include "ShellLink.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(QuoteArgument, TheReceiversSplitGivesThePathBack) {
+    const std::wstring paths[] = {
+        L"C:\\with space\\a.txt",
+        L"D:\\",
+        L"\\\\server\\share\\",
+        L"C:\\a\"b.txt",
+        L"C:\\dir\\\"quoted\"",
+        L"C:\\odd\\\\\"mix\\\\",
+        L"C:\\日本語のフォルダ\\ファイル.txt",
+        L"plain",
+        L"",
+    };
+    for (const auto& path : paths) {
+        std::wstring commandLine = L"\"C:\\Program Files\\Pimbrel.exe\" " + QuoteArgument(path);
+        std::vector<std::wstring> params = CommandLineParams(commandLine.c_str());
+        ASSERT_EQ(1u, params.size()) << commandLine;
+        EXPECT_EQ(path, params[0]) << commandLine;
+    }
+}
+
+TEST(QuoteArgument, SeveralQuotedArgumentsStayApart) {
+    std::wstring commandLine = L"Pimbrel.exe " + QuoteArgument(L"D:\\") + L" " +
+                               QuoteArgument(L"E:\\x y\\") + L" " + QuoteArgument(L"a\"b");
+    EXPECT_EQ((std::vector<std::wstring>{L"D:\\", L"E:\\x y\\", L"a\"b"}),
+              CommandLineParams(commandLine.c_str()));
+}
+
+TEST(ModuleFileName, FullPathOfThisProgram) {
+    std::wstring path = ModuleFileName();
+    ASSERT_GT(path.size(), 3u);
+    EXPECT_EQ(L":\\", path.substr(1, 2));
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(L".exe", ExtractFileExt(path));
+}
+
+TEST(PropertiesTarget, ShortcutsToExistingFilesOnly) {
+    TTempDir dir;
+    std::wstring file = dir.WriteFile(L"target.txt", "x");
+    std::wstring folder = dir.MakeDir(L"folder");
+    std::wstring deleted = dir.WriteFile(L"deleted.txt", "x");
+    auto link = [&](const std::wstring& name, const std::wstring& target) {
+        TShellLink shortcut;
+        shortcut.SetTargetPath(target);
+        EXPECT_TRUE(shortcut.Save(dir / name, false));
+        return dir / name;
+    };
+    std::wstring toFile = link(L"to file.lnk", file);
+    std::wstring toFolder = link(L"to folder.lnk", folder);
+    std::wstring toDeleted = link(L"to deleted.LNK", deleted);
+    ASSERT_TRUE(::DeleteFileW(deleted.c_str()));
+    std::wstring notLink = dir.WriteFile(L"bogus.lnk", "no shortcut");
+
+    struct {
+        std::wstring Path, Expected;
+    } const cases[] = {
+        {toFile, file},
+        {toFolder, toFolder},
+        {toDeleted, toDeleted},
+        {notLink, notLink},
+        {file, file},
+        {folder, folder},
+        {dir / L"none.txt", dir / L"none.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Expected, PropertiesTarget(c.Path)) << c.Path;
+}
+
+TEST(ExistingFile, FilesButNotFolders) {
+    TTempDir dir;
+    EXPECT_TRUE(ExistingFile(dir.WriteFile(L"f.txt", "")));
+    EXPECT_FALSE(ExistingFile(dir.MakeDir(L"d")));
+    EXPECT_FALSE(ExistingFile(dir / L"missing"));
+    EXPECT_FALSE(ExistingFile(L""));
+}
