@@ -338,3 +338,14 @@ HWND WaitForElevatedWindow(HANDLE process, std::chrono::milliseconds limit) {
             return nullptr;
     }
 }
+
+void AllowCopyData(HWND window) {
+    using TFilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    auto filterEx = reinterpret_cast<TFilterEx>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "ChangeWindowMessageFilterEx")));
+    const DWORD allow = 1; // MSGFLT_ALLOW
+    if (filterEx)
+        filterEx(window, WM_COPYDATA, allow, nullptr);
+    else
+        ::ChangeWindowMessageFilter(WM_COPYDATA, MSGFLT_ADD);
+}

@@ -104,6 +104,10 @@ TProcessStamp ParentProcess();
 // The window belongs to that very process (same identifier and creation time).
 bool WindowOfProcess(HWND window, const TProcessStamp& process);
 
+// Lets WM_COPYDATA from processes of lower rights reach this window only (the whole process
+// on a system that cannot filter per window).
+void AllowCopyData(HWND window);
+
 // Waits for an enabled top-level window of class "TMainForm", caption "Ferrant" in the started
 // process: searches every 100 ms, ends early when the process has exited; nullptr when it exits
 // or the time limit passes.
