@@ -154,9 +154,9 @@ INT_PTR TMainForm::SendToElevated(ULONG_PTR op, const TLinkList& list) {
     TUniqueHandleH process(info.hProcess);
     Application().SetShowMainForm(false);
     ::ShowWindow(Handle(), SW_HIDE);
-    HWND window = process ? WaitForElevatedWindow(process.Get(),
-                                                  std::chrono::milliseconds(FElevatedWaitMs))
-                          : nullptr;
+    HWND window =
+        process ? WaitForElevatedWindow(process.Get(), std::chrono::milliseconds(FElevatedWaitMs))
+                : nullptr;
     if (!window) {
         ::SetLastError(ERROR_TIMEOUT);
         return 0;
