@@ -1,6 +1,5 @@
 #include "Delivery.h"
 
-#include "StringList.h"
 #include "resource.h"
 
 #include <windows.h>
@@ -80,17 +79,42 @@ std::wstring FullPathOf(const std::wstring& path) {
     return result;
 }
 
+namespace {
+
+// The path's sort key for the comparison of CompareTextLocale: comparing two keys bytewise
+// orders and equates as that comparison does, at a fraction of its cost per pair.
+std::string SortKey(const std::wstring& text) {
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    int size = ::LCMapStringW(LOCALE_USER_DEFAULT, flags, text.data(),
+                              static_cast<int>(text.size()), nullptr, 0);
+    std::string key(static_cast<size_t>(std::max(size, 0)), '\0');
+    if (size > 0)
+        ::LCMapStringW(LOCALE_USER_DEFAULT, flags, text.data(), static_cast<int>(text.size()),
+                       reinterpret_cast<wchar_t*>(key.data()), size);
+    return key;
+}
+
+} // namespace
+
 std::vector<std::wstring> SortedUnique(std::vector<std::wstring> paths) {
+    std::vector<std::string> keys;
+    keys.reserve(paths.size());
+    for (const auto& path : paths)
+        keys.push_back(SortKey(path));
+    std::vector<size_t> order(paths.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     // Stable, so that of equal paths the one that came first leads and is the one kept.
-    std::stable_sort(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CompareTextLocale(a, b) < 0;
-    });
-    auto end =
-        std::unique(paths.begin(), paths.end(), [](const std::wstring& a, const std::wstring& b) {
-            return CompareTextLocale(a, b) == 0;
-        });
-    paths.erase(end, paths.end());
-    return paths;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    std::vector<std::wstring> sorted;
+    sorted.reserve(paths.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[order[i]] == keys[order[i - 1]])
+            continue;
+        sorted.push_back(std::move(paths[order[i]]));
+    }
+    return sorted;
 }
 
 void TSourceList::Assign(std::vector<std::wstring> paths) {

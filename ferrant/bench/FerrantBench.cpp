@@ -1,6 +1,6 @@
-// Figures for Ferrant with 100,000 sources: the DDE hand-over until the grid shows them, the
-// working set it adds per source, a full repaint of the window, and the sorted intake. Each
-// beside a reference measured in the same run. Run it by hand on a display:
+// Figures for Ferrant with 100,000 sources (or the count given as argument): the DDE hand-over
+// until the grid shows them, the working set it adds per source, a full repaint of the window, and
+// the sorted intake. Each beside a reference measured in the same run. Run it by hand on a display:
 //   build/wine-run build/bench/ferrant_bench.exe
 #include "../../tamsel/tests/DdeClient.h"
 #include "BenchClock.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int SourceCount = 100000;
+int SourceCount = 100000;
 
 // The working set in bytes: the Unix process's resident size under Wine (where the system's
 // counters answer nothing useful), else the system's figure.
@@ -32,10 +32,13 @@ double WorkingSet() {
         char text[4096] = {};
         DWORD read = 0;
         ::ReadFile(file.Get(), text, sizeof(text) - 1, &read, nullptr);
+        if (std::getenv("BENCH_DEBUG"))
+            std::printf("[read %lu bytes]\n", read);
         if (const char* line = std::strstr(text, "VmRSS:"))
             return 1024.0 * std::atof(line + 6);
     }
-    PROCESS_MEMORY_COUNTERS counters{sizeof(counters)};
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
     return static_cast<double>(counters.WorkingSetSize);
 }
@@ -60,7 +63,12 @@ double HandOver(const std::wstring& topic, const std::wstring& text,
     double start = SecondsNow();
     TUniqueHandleH thread(::CreateThread(nullptr, 0, &SendHandOver, &job, 0, nullptr));
     Application().RunUntil(
-        [&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0 && done(); }, 600000);
+        [&] {
+            // A refused hand-over ends the wait too.
+            return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0 &&
+                   (!job.Acknowledged || done());
+        },
+        600000);
     double seconds = SecondsNow() - start;
     acknowledged = job.Acknowledged;
     return seconds;
@@ -76,8 +84,10 @@ double MeanRepaintMs(HWND window, int times) {
 
 } // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
     Application().Initialize();
+    if (argc > 1)
+        SourceCount = std::max(1, _wtoi(argv[1]));
     TDdeServer server(L"FerrantBench");
     Application().SetDdeServer(&server);
 
@@ -87,7 +97,8 @@ int wmain() {
         paths.push_back(Format(L"C:\\ベンチ\\フォルダ%03d\\ファイル名_%06d.txt", i % 500, i));
         text += paths.back() + L"\r\n";
     }
-    std::printf("%d sources, %zu characters handed over\n", SourceCount, text.size());
+    std::printf("%d sources, %zu characters handed over (working set now %.1f MB)\n", SourceCount,
+                text.size(), WorkingSet() / 1048576.0);
 
     // Reference: the same hand-over to a topic that only counts the lines it receives.
     int received = 0;
@@ -118,7 +129,7 @@ int wmain() {
         L"DdeServerConv", text,
         [&] {
             return form.NameGrid->RowCount() == SourceCount &&
-                   form.NameGrid->Cells(1, SourceCount - 1) == L"ファイル名_099999.txt";
+                   form.NameGrid->Cells(1, SourceCount - 1) == FileNamePart(paths.back());
         },
         ack);
     ::UpdateWindow(form.Handle());
