@@ -109,7 +109,9 @@ TMainForm::TMainForm(TArgs args)
              .AcceptFiles = true}),
       FDde(args.Dde), FParams(std::move(args.Params)),
       FSettingsFile(args.SettingsFile.empty() ? DefaultSettingsFile()
-                                              : std::move(args.SettingsFile)) {
+                                              : std::move(args.SettingsFile)),
+      FHandOverToken(std::move(args.HandOverToken)),
+      FElevatedProgram(std::move(args.ElevatedProgram)), FElevatedWaitMs(args.ElevatedWaitMs) {
     TFolderFilter::Get();
 }
 
@@ -268,8 +270,11 @@ void TMainForm::FormCreate() {
     MoveAct->SetTag(FO_MOVE);
     ShellImages = FolderView->Images();
     MksymlnkAct->SetVisible(SystemAbove5());
-    if (MksymlnkAct->Visible())
-        ::ChangeWindowMessageFilter(WM_COPYDATA, MSGFLT_ADD);
+    // Only an instance started for a hand-over takes the message, and only in this window.
+    if (!FHandOverToken.empty()) {
+        FParent = ParentProcess();
+        AllowCopyData(Handle());
+    }
     // Relative paths are made full here, against the folder the program started in.
     std::vector<std::wstring> paths;
     for (const auto& param : FParams)
@@ -309,6 +314,10 @@ void TMainForm::SetLastTarget(const std::wstring& folder) {
 }
 
 LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA && lParam) {
+        WMCopyData(reinterpret_cast<HWND>(wParam), *reinterpret_cast<COPYDATASTRUCT*>(lParam));
+        return 0;
+    }
     if (message == WM_SIZE && NameGrid && wParam != SIZE_MINIMIZED) {
         // The grid keeps the height it has (the splitter's choice) while there is room; the
         // tree takes the rest.
@@ -498,10 +507,6 @@ void TMainForm::SendActsExecute(TAction& sender) {
     SetLastTarget(target);
     Close();
 }
-
-void TMainForm::MklnkActExecute(TAction&) {}
-
-void TMainForm::MksymlnkActExecute(TAction&) {}
 
 void TMainForm::ReplaceActExecute(TAction&) {
     if (!ReplaceDialog) {

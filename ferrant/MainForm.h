@@ -8,6 +8,7 @@
 #include "Delivery.h"
 #include "Form.h"
 #include "ImageList.h"
+#include "Links.h"
 #include "Menu.h"
 #include "ReplaceDialog.h"
 #include "ReplaceNames.h"
@@ -39,6 +40,13 @@ class TMainForm : public TForm {
         TDdeServer* Dde = nullptr;        // the program's DDE server, or none
         std::vector<std::wstring> Params; // the command-line arguments after the program
         std::wstring SettingsFile;        // empty: Ferrant.ini in the settings folder
+        // Given to an instance started for a link hand-over: the one message it accepts must
+        // carry it. Empty: no hand-over is accepted.
+        std::wstring HandOverToken;
+        // The program started for a hand-over and how long its window is awaited; empty: this
+        // program.
+        std::wstring ElevatedProgram;
+        DWORD ElevatedWaitMs = 60000;
     };
     explicit TMainForm(TArgs args);
     ~TMainForm() override;
@@ -66,6 +74,14 @@ class TMainForm : public TForm {
     void ReplaceFile();
     void ReplaceAllFile();
     void FindStop();
+
+    // Asks about the lines whose link file exists; drops the declined ones, clears the list on
+    // Cancel.
+    void ConfirmOverwrite(TLinkList& list);
+    // Starts the elevated instance with a new token and hands it the lines; the instance value of
+    // the start (above 32 on success; otherwise 0 or that value, with the reason as last error,
+    // ERROR_TIMEOUT when the started instance never answered).
+    INT_PTR SendToElevated(ULONG_PTR op, const TLinkList& list);
 
     // Components, named as in the form's design.
     std::unique_ptr<TImageList> ActionImages;
@@ -123,6 +139,10 @@ class TMainForm : public TForm {
     void MklnkActExecute(TAction& sender);
     void MksymlnkActExecute(TAction& sender);
     void ReplaceActExecute(TAction& sender);
+    // The two link actions' common steps (in MainFormLinks.cpp).
+    void MakeLinks(TLinkKind kind);
+    void ShowLinkError(DWORD code);
+    void WMCopyData(HWND sender, const COPYDATASTRUCT& data);
     void MkdirActExecute(TAction& sender);
     void MkdirActUpdate(TAction& sender);
     void ChdirActExecute(TAction& sender);
@@ -142,6 +162,11 @@ class TMainForm : public TForm {
     TDdeServer* FDde;
     std::vector<std::wstring> FParams;
     std::wstring FSettingsFile;
+    std::wstring FHandOverToken;
+    std::wstring FElevatedProgram;
+    DWORD FElevatedWaitMs;
+    TProcessStamp FParent;
+    bool FHandOverTaken = false;
     TSourceList FSources;
     std::wstring FLastTarget;
     bool FModified = false;

@@ -33,7 +33,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
             dde.emplace();
         } catch (...) {
         }
-        TMainForm form({.Dde = dde ? &*dde : nullptr, .Params = CommandLineParams()});
+        std::vector<std::wstring> params = CommandLineParams();
+        std::wstring token = TakeHandOverToken(params);
+        TMainForm form({.Dde = dde ? &*dde : nullptr,
+                        .Params = std::move(params),
+                        .HandOverToken = std::move(token)});
         Application().SetMainForm(&form);
         form.Create();
         int code = Application().Run();

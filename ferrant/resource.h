@@ -17,3 +17,9 @@
 #define IDS_ACTION_CAPTION 0
 #define IDS_ACTION_HINT 1
 #define IDS_ACTION_ITEM 2
+
+// Links and the elevated instance.
+#define IDS_LINK_OWN_SOURCE 120
+#define IDS_YES_TO_ALL 121
+#define IDS_NO_TO_ALL 122
+#define IDS_ELEVATED_NO_ANSWER 123
