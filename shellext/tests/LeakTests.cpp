@@ -175,7 +175,7 @@ TEST_F(LeakTest, TenThousandMenusLeaveNothingBehind) {
 }
 
 // Each launch starts a process and waits for it to end (over a second under Wine), so there
-// are a few dozen rather than hundreds.
+// are ten rather than hundreds.
 constexpr int Launches = 10;
 
 TEST_F(LeakTest, LaunchesLeaveNothingBehind) {
