@@ -327,19 +327,19 @@ void TTextGrid::SetRows(int row, const TStringList& texts) {
 
 void TTextGrid::InsertColumn(int col) {
     SetColCount(ColCount() + 1);
-    MutableModel().SetColTexts(ColCount() - 1, {});
+    EmptyCol(ColCount() - 1);
     MoveColumn(ColCount() - 1, col);
 }
 
 void TTextGrid::InsertRow(int row) {
     SetRowCount(RowCount() + 1);
-    MutableModel().SetRowTexts(RowCount() - 1, {});
+    EmptyRow(RowCount() - 1);
     MoveRow(RowCount() - 1, row);
 }
 
 void TTextGrid::DeleteColumn(int col) {
     int current = Col();
-    MutableModel().SetColTexts(col, {});
+    EmptyCol(col);
     TStringGrid::DeleteColumn(col);
     if (current >= ColCount())
         --current;
@@ -349,7 +349,7 @@ void TTextGrid::DeleteColumn(int col) {
 
 void TTextGrid::DeleteRow(int row) {
     int current = Row();
-    MutableModel().SetRowTexts(row, {});
+    EmptyRow(row);
     TStringGrid::DeleteRow(row);
     if (current >= RowCount())
         --current;
@@ -643,7 +643,7 @@ bool TTextGrid::DoHintShow(THintInfo& info) {
         if (cell.X >= 0 && cell.Y >= 0) {
             bool fixed = cell.X < FixedCols() || cell.Y < FixedRows();
             int margin = fixed ? FixedMargin : CellMargin;
-            const std::wstring& text = Cells(cell.X, cell.Y);
+            std::wstring text = Cells(cell.X, cell.Y);
             SIZE size = TextExtent(text);
             if (ColWidths(cell.X) < size.cx + margin || RowHeights(cell.Y) < size.cy + margin) {
                 info.HintStr = text;

@@ -159,11 +159,33 @@ bool TMessageBoxWatcher::Wait() {
     return FSeen;
 }
 
+HWND TMessageBoxWatcher::OwnDialog() {
+    struct TSearch {
+        DWORD Pid;
+        HWND Found;
+    } search{::GetCurrentProcessId(), nullptr};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<TSearch*>(param);
+            wchar_t name[16] = L"";
+            ::GetClassNameW(window, name, 16);
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(window, &pid);
+            if (pid != s->Pid || std::wstring(name) != L"#32770" || !::IsWindowVisible(window))
+                return TRUE;
+            s->Found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
 DWORD WINAPI TMessageBoxWatcher::Run(void* param) {
     auto* self = static_cast<TMessageBoxWatcher*>(param);
     DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < self->FTimeout) {
-        HWND box = ::FindWindowW(L"#32770", self->FCaption.c_str());
+        HWND box =
+            self->FCaption.empty() ? OwnDialog() : ::FindWindowW(L"#32770", self->FCaption.c_str());
         if (box && ::IsWindowVisible(box)) {
             // The message text is the static control with id 0xFFFF.
             wchar_t text[4096] = L"";

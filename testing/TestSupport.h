@@ -52,8 +52,9 @@ HGLOBAL MakeDrop(const std::vector<std::wstring>& paths);
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 void PumpFor(DWORD ms);
 
-// Waits on another thread for a top-level dialog (class #32770) with the caption, reads its
-// text and closes it with IDOK/IDCANCEL. Start before the call that shows the box.
+// Waits on another thread for a top-level dialog (class #32770) with the caption (empty: any
+// of this process), reads its text and closes it with IDOK/IDCANCEL. Start before the call
+// that shows the box.
 class TMessageBoxWatcher {
   public:
     explicit TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs = 10000);
@@ -66,6 +67,7 @@ class TMessageBoxWatcher {
 
   private:
     static DWORD WINAPI Run(void* self);
+    static HWND OwnDialog();
     std::wstring FCaption;
     DWORD FTimeout;
     std::wstring FText;

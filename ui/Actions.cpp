@@ -104,15 +104,21 @@ void TActionList::UpdateActions() {
         action->Update();
 }
 
+TAction* TActionList::FindShortCut(TShortCut shortCut) const {
+    if (shortCut.Key == 0)
+        return nullptr;
+    for (auto& action : FActions) {
+        if (action->ShortCut() == shortCut)
+            return action.get();
+    }
+    return nullptr;
+}
+
 bool TActionList::HandleShortCut(TShortCut shortCut) {
     if (shortCut.Key == 0)
         return false;
-    for (auto& action : FActions) {
-        if (action->ShortCut() == shortCut) {
-            action->Update();
-            if (action->Enabled() && action->Visible())
-                return action->Execute();
-        }
-    }
-    return false;
+    // The first action that declares the key owns it, also when another one declares it too
+    // and the first cannot run now: then the key goes on to the control.
+    TAction* action = FindShortCut(shortCut);
+    return action && action->Execute();
 }

@@ -64,6 +64,7 @@ class TAction {
     // Checking an action of a group unchecks the others of its group.
     void SetChecked(bool checked);
     void SetCaption(std::wstring caption);
+    void SetTag(INT_PTR tag) { FArgs.Tag = tag; }
 
     // Runs OnExecute when enabled (checking the action first when AutoCheck); true when run.
     bool Execute();
@@ -97,7 +98,10 @@ class TActionList {
     const std::vector<std::unique_ptr<TAction>>& Actions() const { return FActions; }
 
     void UpdateActions();
-    // Executes the enabled, visible action with this shortcut; true when one ran.
+    // The first action of the list that declares the shortcut; nullptr for none.
+    TAction* FindShortCut(TShortCut shortCut) const;
+    // Executes the first action declaring this shortcut when it is enabled and visible; true
+    // when it ran. A later action with the same shortcut never runs by it.
     bool HandleShortCut(TShortCut shortCut);
 
   private:

@@ -21,7 +21,7 @@ class TButton : public TControl {
     bool IsDefault() const { return FDefault; }
     bool IsCancel() const { return FCancel; }
     // Does what a click does.
-    void Click();
+    virtual void Click();
 
   protected:
     bool HandleCommand(WORD code, WORD id) override;

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Clears a flag on every way out of a scope.
+// Sets a flag for a scope and restores it on every way out.
 class TFlagScope {
   public:
     explicit TFlagScope(bool& flag) : FFlag(flag), FSaved(flag) { flag = true; }

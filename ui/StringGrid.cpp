@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Errors.h"
+#include "GdiScope.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -15,28 +16,7 @@ const wchar_t GridClassName[] = L"VesmoStringGrid";
 constexpr int TextMargin = 2;
 constexpr int SizingBand = 3; // pixels either side of a line that start a resize
 
-bool KeyDown(int key) {
-    return ::GetKeyState(key) < 0;
-}
-
 } // namespace
-
-TShiftState ShiftStateFromMouseKeys(WPARAM wParam) {
-    TShiftState shift = 0;
-    if (wParam & MK_SHIFT)
-        shift |= ssShift;
-    if (wParam & MK_CONTROL)
-        shift |= ssCtrl;
-    if (KeyDown(VK_MENU))
-        shift |= ssAlt;
-    if (wParam & MK_LBUTTON)
-        shift |= ssLeft;
-    if (wParam & MK_RBUTTON)
-        shift |= ssRight;
-    if (wParam & MK_MBUTTON)
-        shift |= ssMiddle;
-    return shift;
-}
 
 namespace {
 
@@ -70,312 +50,6 @@ bool IsEmpty(const RECT& r) {
 
 } // namespace
 
-TShiftState KeyboardShiftState() {
-    TShiftState shift = 0;
-    if (KeyDown(VK_SHIFT))
-        shift |= ssShift;
-    if (KeyDown(VK_CONTROL))
-        shift |= ssCtrl;
-    if (KeyDown(VK_MENU))
-        shift |= ssAlt;
-    return shift;
-}
-
-// ---------------------------------------------------------------------------------------------
-// TInplaceEdit
-
-TInplaceEdit::~TInplaceEdit() {
-    DestroyHandle();
-    if (FList) {
-        ::RemoveWindowSubclass(FList, ListSubclass, 1);
-        ::DestroyWindow(FList);
-    }
-    if (FButton && ::IsWindow(FButton))
-        ::DestroyWindow(FButton);
-}
-
-void TInplaceEdit::CreateHandle() {
-    TCreateParams params;
-    params.Style = WS_CHILD | ES_AUTOHSCROLL | (FHideSelection ? 0 : ES_NOHIDESEL);
-    params.Left = params.Top = params.Width = params.Height = 0;
-    params.Parent = FGrid.Handle();
-    params.Menu = NextId();
-    CreateSubclassed(WC_EDITW, params);
-    ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
-    ::SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
-                   MAKELPARAM(TextMargin, TextMargin));
-}
-
-bool TInplaceEdit::Focused() const {
-    return Handle() && ::GetFocus() == Handle();
-}
-
-int TInplaceEdit::SelStart() const {
-    DWORD start = 0, end = 0;
-    if (Handle())
-        ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                       reinterpret_cast<LPARAM>(&end));
-    return static_cast<int>(start);
-}
-
-void TInplaceEdit::SetSelStart(int start) {
-    if (Handle())
-        ::SendMessageW(Handle(), EM_SETSEL, start, start);
-}
-
-int TInplaceEdit::SelLength() const {
-    DWORD start = 0, end = 0;
-    if (Handle())
-        ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                       reinterpret_cast<LPARAM>(&end));
-    return static_cast<int>(end - start);
-}
-
-void TInplaceEdit::SetSelLength(int length) {
-    int start = SelStart();
-    if (Handle())
-        ::SendMessageW(Handle(), EM_SETSEL, start, start + length);
-}
-
-std::wstring TInplaceEdit::SelText() const {
-    std::wstring text = Text();
-    int start = std::min<int>(SelStart(), static_cast<int>(text.size()));
-    return text.substr(static_cast<size_t>(start), static_cast<size_t>(SelLength()));
-}
-
-void TInplaceEdit::SetSelText(const std::wstring& text) {
-    if (Handle())
-        ::SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
-void TInplaceEdit::SelectAll() {
-    if (Handle())
-        ::SendMessageW(Handle(), EM_SETSEL, 0, -1);
-}
-
-void TInplaceEdit::Place(const RECT& cell, TEditStyle style, bool show) {
-    if (style != FEditStyle && FList)
-        CloseUp(false);
-    FEditStyle = style;
-    RECT edit = cell;
-    int buttonWidth = style == esSimple ? 0 : ::GetSystemMetrics(SM_CXVSCROLL);
-    if (buttonWidth > 0 && edit.right - edit.left > buttonWidth)
-        edit.right -= buttonWidth;
-    if (buttonWidth > 0 && !FButton) {
-        FButton = ::CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_OWNERDRAW, 0, 0, 0, 0,
-                                    FGrid.Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    }
-    bool visible = show && !IsEmpty(cell);
-    ::SetWindowPos(Handle(), HWND_TOP, edit.left, edit.top, edit.right - edit.left,
-                   edit.bottom - edit.top,
-                   SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-    if (FButton) {
-        bool buttonVisible = visible && buttonWidth > 0;
-        ::SetWindowPos(FButton, HWND_TOP, edit.right, cell.top, cell.right - edit.right,
-                       cell.bottom - cell.top,
-                       SWP_NOACTIVATE | (buttonVisible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-        ::InvalidateRect(FButton, nullptr, TRUE);
-    }
-}
-
-void TInplaceEdit::Hide() {
-    CloseUp(false);
-    if (Handle())
-        ::ShowWindow(Handle(), SW_HIDE);
-    if (FButton)
-        ::ShowWindow(FButton, SW_HIDE);
-}
-
-void TInplaceEdit::DropDown() {
-    if (FEditStyle == esEllipsis) {
-        FGrid.EditButtonClick();
-        return;
-    }
-    if (FEditStyle != esPickList || ListVisible())
-        return;
-    TStringList items;
-    FGrid.GetPickListItems(FGrid.Col(), FGrid.Row(), items);
-    if (!FList) {
-        FList = ::CreateWindowExW(
-            WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WC_LISTBOXW, L"",
-            WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 0, 0,
-            FGrid.Handle(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        ::SendMessageW(FList, WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
-        ::SetWindowSubclass(FList, ListSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
-    }
-    ::SendMessageW(FList, LB_RESETCONTENT, 0, 0);
-    std::wstring text = Text();
-    int selected = -1;
-    for (const auto& item : items) {
-        int index = static_cast<int>(
-            ::SendMessageW(FList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str())));
-        if (item == text)
-            selected = index;
-    }
-    ::SendMessageW(FList, LB_SETCURSEL, selected, 0);
-    RECT cell = FGrid.CellRect(FGrid.Col(), FGrid.Row());
-    POINT origin{cell.left, cell.bottom};
-    ::ClientToScreen(FGrid.Handle(), &origin);
-    int itemHeight = static_cast<int>(::SendMessageW(FList, LB_GETITEMHEIGHT, 0, 0));
-    int rows = std::clamp(items.Count(), 1, 8);
-    ::SetWindowPos(FList, HWND_TOPMOST, origin.x, origin.y, cell.right - cell.left,
-                   rows * itemHeight + 2, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}
-
-void TInplaceEdit::CloseUp(bool accept) {
-    if (!ListVisible())
-        return;
-    if (accept) {
-        int index = static_cast<int>(::SendMessageW(FList, LB_GETCURSEL, 0, 0));
-        if (index >= 0) {
-            int length = static_cast<int>(::SendMessageW(FList, LB_GETTEXTLEN, index, 0));
-            std::wstring item(static_cast<size_t>(length) + 1, L'\0');
-            ::SendMessageW(FList, LB_GETTEXT, index, reinterpret_cast<LPARAM>(item.data()));
-            item.resize(static_cast<size_t>(length));
-            SetText(item);
-            SelectAll();
-        }
-    }
-    ::ShowWindow(FList, SW_HIDE);
-}
-
-bool TInplaceEdit::WantsDialogKey(WPARAM key, TShiftState shift) const {
-    if (key != VK_RETURN && key != VK_ESCAPE)
-        return false;
-    if (ListVisible() || (key == VK_RETURN && FEditStyle == esEllipsis && (shift & ssCtrl)))
-        return true;
-    return FGrid.WantsDialogKey(static_cast<WORD>(key), shift);
-}
-
-bool TInplaceEdit::WantsKey(WPARAM key, TShiftState shift) const {
-    // Keys that move between cells go to the grid; the rest edit the text.
-    bool forward = FGrid.Options() & goAlwaysShowEditor;
-    DWORD start = 0, end = 0;
-    ::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                   reinterpret_cast<LPARAM>(&end));
-    int length = ::GetWindowTextLengthW(Handle());
-    switch (key) {
-    case VK_UP:
-    case VK_DOWN:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_ESCAPE:
-        return true;
-    case VK_TAB:
-        return (FGrid.Options() & goTabs) != 0;
-    case VK_LEFT:
-        return forward && ((shift & ssCtrl) || (start == 0 && end == 0));
-    case VK_RIGHT:
-        return forward &&
-               ((shift & ssCtrl) || (start == static_cast<DWORD>(length) && end == start));
-    case VK_HOME:
-    case VK_END:
-        return forward && (shift & ssCtrl);
-    case VK_F2:
-        return true;
-    default:
-        return false;
-    }
-}
-
-LRESULT TInplaceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_GETDLGCODE: {
-        LRESULT code = DefaultHandler(msg, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTCHARS |
-                       ((FGrid.Options() & goTabs) ? DLGC_WANTTAB : 0);
-        auto* key = reinterpret_cast<const MSG*>(lParam);
-        if (key && key->message == WM_KEYDOWN && WantsDialogKey(key->wParam, KeyboardShiftState()))
-            code |= DLGC_WANTMESSAGE;
-        return code;
-    }
-    case WM_KEYDOWN: {
-        TShiftState shift = KeyboardShiftState();
-        if (FEditStyle == esPickList &&
-            ((wParam == VK_DOWN && (shift & ssAlt)) || wParam == VK_F4)) {
-            ListVisible() ? CloseUp(true) : DropDown();
-            return 0;
-        }
-        if (FEditStyle == esEllipsis && wParam == VK_RETURN && (shift & ssCtrl)) {
-            DropDown();
-            return 0;
-        }
-        if (ListVisible()) {
-            if (wParam == VK_ESCAPE) {
-                CloseUp(false);
-                return 0;
-            }
-            if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT) {
-                ::SendMessageW(FList, msg, wParam, lParam);
-                return 0;
-            }
-        }
-        if (WantsKey(wParam, shift)) {
-            WORD key = static_cast<WORD>(wParam);
-            FGrid.KeyDown(key, shift);
-            return 0;
-        }
-        break;
-    }
-    case WM_KEYUP: {
-        WORD key = static_cast<WORD>(wParam);
-        FGrid.KeyUp(key, KeyboardShiftState());
-        if (key == 0)
-            return 0;
-        break;
-    }
-    case WM_CHAR: {
-        if (ListVisible() && wParam == VK_RETURN) {
-            CloseUp(true);
-            return 0;
-        }
-        wchar_t key = static_cast<wchar_t>(wParam);
-        FGrid.KeyPress(key);
-        // Enter, Escape and Tab belong to the grid; an edit would only beep at them.
-        if (key == 0 || key == L'\r' || key == L'\x1b' || key == L'\t' || key == L'\n')
-            return 0;
-        wParam = key;
-        break;
-    }
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHWHEEL:
-        return ::SendMessageW(FGrid.Handle(), msg, wParam, lParam);
-    case WM_KILLFOCUS:
-        if (ListVisible() && reinterpret_cast<HWND>(wParam) != FList)
-            CloseUp(false);
-        break;
-    }
-    return TControl::WndProc(msg, wParam, lParam);
-}
-
-LRESULT TInplaceEdit::ListProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    HWND list = FList;
-    switch (msg) {
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    case WM_LBUTTONUP: {
-        LRESULT result = ::DefSubclassProc(list, msg, wParam, lParam);
-        CloseUp(true);
-        return result;
-    }
-    case WM_NCDESTROY:
-        ::RemoveWindowSubclass(list, ListSubclass, 1);
-        FList = nullptr;
-        break;
-    }
-    return ::DefSubclassProc(list, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK TInplaceEdit::ListSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
-                                            UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<TInplaceEdit*>(data);
-    try {
-        return self->ListProc(msg, wParam, lParam);
-    } catch (...) {
-        Application().ShowException(std::current_exception());
-        return ::DefSubclassProc(hwnd, msg, wParam, lParam);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // TStringGrid: window
 
@@ -394,11 +68,6 @@ TStringGrid::~TStringGrid() {
     // The window and its children go first: a focused editor's last messages must not reach
     // a grid whose members are going.
     DestroyHandle();
-    FEditor.reset();
-    if (FMeasureDC) {
-        ::SelectObject(FMeasureDC, FMeasureOldFont);
-        ::DeleteDC(FMeasureDC);
-    }
 }
 
 void TStringGrid::Create(HWND parent, const RECT& bounds) {
@@ -416,21 +85,20 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
     params.ClassStyle = CS_DBLCLKS;
     CreateHandle(params);
 
-    FToolTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                                 ::GetModuleHandleW(nullptr), nullptr);
-    if (FToolTip) {
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_SUBCLASS;
-        tool.hwnd = Handle();
-        tool.uId = 1;
-        tool.lpszText = LPSTR_TEXTCALLBACKW;
-        ::GetClientRect(Handle(), &tool.rect);
-        ::SendMessageW(FToolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        ::SendMessageW(FToolTip, TTM_SETMAXTIPWIDTH, 0, 600);
-    }
+    TOwnedWindow::TCreateParams tip;
+    tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
+    tip.ExStyle = WS_EX_TOPMOST;
+    tip.Parent = Handle(); // the owner: the tip goes with the grid
+    FToolTip.Create(TOOLTIPS_CLASSW, tip);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = Handle();
+    tool.uId = 1;
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::GetClientRect(Handle(), &tool.rect);
+    ::SendMessageW(FToolTip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(FToolTip.Handle(), TTM_SETMAXTIPWIDTH, 0, 600);
     RECT client = ClientRect();
     FModel.SetClientSize(client.right, client.bottom);
     UpdateScrollBars();
@@ -439,7 +107,6 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
 }
 
 void TStringGrid::HandleDestroyed() {
-    FToolTip = nullptr; // destroyed with its owner
     FGridState = gsNormal;
 }
 
@@ -598,54 +265,33 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 EditorTextChanged();
             return 0;
         }
-        if (FEditor && reinterpret_cast<HWND>(lParam) == FEditor->FButton &&
-            HIWORD(wParam) == BN_CLICKED) {
-            FEditor->DropDown();
-            if (FEditor->Shown())
-                ::SetFocus(FEditor->Handle());
-            return 0;
-        }
         return TControl::WndProc(msg, wParam, lParam);
-    case WM_DRAWITEM: {
-        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (FEditor && item->hwndItem == FEditor->FButton) {
-            UINT state = (item->itemState & ODS_SELECTED) ? DFCS_PUSHED : 0;
-            if (FEditor->EditStyle() == esPickList) {
-                ::DrawFrameControl(item->hDC, &item->rcItem, DFC_SCROLL,
-                                   DFCS_SCROLLCOMBOBOX | state);
-            } else {
-                ::DrawFrameControl(item->hDC, &item->rcItem, DFC_BUTTON, DFCS_BUTTONPUSH | state);
-                ::SetBkMode(item->hDC, TRANSPARENT);
-                HGDIOBJ old = ::SelectObject(item->hDC, FFont);
-                ::DrawTextW(item->hDC, L"...", 3, &item->rcItem,
-                            DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-                ::SelectObject(item->hDC, old);
-            }
+    case WM_DRAWITEM:
+        if (FEditor && FEditor->DrawButton(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam)))
             return TRUE;
-        }
         return TControl::WndProc(msg, wParam, lParam);
-    }
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (header->hwndFrom == FToolTip && header->code == TTN_GETDISPINFOW) {
+        if (header->hwndFrom == FToolTip.Handle() && header->code == TTN_GETDISPINFOW) {
             auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-            static std::wstring text; // the tooltip copies it before the next request
             POINT pt;
             ::GetCursorPos(&pt);
             ::ScreenToClient(Handle(), &pt);
             THintInfo hint;
-            text.clear();
+            FHintText.clear();
             if (HintAt(pt, hint)) {
-                text = hint.HintStr;
+                FHintText = hint.HintStr;
                 FHintRect = hint.CursorRect;
                 TTTOOLINFOW tool{};
                 tool.cbSize = sizeof(tool);
                 tool.hwnd = Handle();
                 tool.uId = 1;
                 tool.rect = FHintRect;
-                ::SendMessageW(FToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+                ::SendMessageW(FToolTip.Handle(), TTM_NEWTOOLRECTW, 0,
+                               reinterpret_cast<LPARAM>(&tool));
             }
-            info->lpszText = text.data();
+            // The tip copies the text before it asks again.
+            info->lpszText = FHintText.data();
             return 0;
         }
         return TControl::WndProc(msg, wParam, lParam);
@@ -688,11 +334,9 @@ void TStringGrid::SetRowCount(int count) {
     }
     // No rows of data: the grid keeps one empty row, as it always has at least one.
     ChangeSize(ColCount(), 1);
-    FModel.SetRowTexts(0, {});
     for (int col = 0; col < ColCount(); ++col)
         FModel.SetObject(col, 0, nullptr);
-    UpdateEditor(true);
-    Invalidate();
+    EmptyRow(0);
 }
 
 void TStringGrid::SetFixedCols(int count) {
@@ -718,6 +362,20 @@ void TStringGrid::SetCells(int col, int row, const std::wstring& text) {
     StoreCell(col, row, text);
     if (TGridCoord{col, row} == FModel.Current())
         UpdateEditor(true);
+}
+
+void TStringGrid::EmptyCol(int col) {
+    FModel.SetColTexts(col, {});
+    if (col == Col())
+        UpdateEditor(true);
+    Invalidate();
+}
+
+void TStringGrid::EmptyRow(int row) {
+    FModel.SetRowTexts(row, {});
+    if (row == Row())
+        UpdateEditor(true);
+    Invalidate();
 }
 
 void TStringGrid::SetObjects(int col, int row, void* object) {
@@ -1049,13 +707,10 @@ HDC TStringGrid::Canvas() const {
     if (FPaintDC)
         return FPaintDC;
     // Outside painting: a context of our own for measuring, with the grid's font.
-    if (!FMeasureDC) {
-        FMeasureDC = ::CreateCompatibleDC(nullptr);
-        FMeasureOldFont = ::SelectObject(FMeasureDC, FFont);
-    } else {
-        ::SelectObject(FMeasureDC, FFont);
-    }
-    return FMeasureDC;
+    if (!FMeasureDC)
+        FMeasureDC.Reset(::CreateCompatibleDC(nullptr));
+    ::SelectObject(FMeasureDC.Get(), FFont);
+    return FMeasureDC.Get();
 }
 
 SIZE TStringGrid::TextExtent(const std::wstring& text) const {
@@ -1103,7 +758,7 @@ void TStringGrid::DrawCellHighlight(const RECT& rect, TGridDrawState, int, int) 
 
 void TStringGrid::DrawCell(int col, int row, RECT rect, TGridDrawState state) {
     if (FDefaultDrawing) {
-        const std::wstring& text = Cells(col, row);
+        std::wstring text = Cells(col, row);
         RECT textRect = rect;
         ::InflateRect(&textRect, -TextMargin, -TextMargin);
         ::DrawTextW(Canvas(), text.c_str(), static_cast<int>(text.size()), &textRect,
@@ -1112,47 +767,6 @@ void TStringGrid::DrawCell(int col, int row, RECT rect, TGridDrawState state) {
     if (OnDrawCell)
         OnDrawCell(*this, col, row, rect, state);
 }
-
-namespace {
-
-// BeginPaint / EndPaint for a scope.
-class TPaintScope {
-  public:
-    explicit TPaintScope(HWND window) : FWindow(window), FDC(::BeginPaint(window, &FPaint)) {}
-    ~TPaintScope() { ::EndPaint(FWindow, &FPaint); }
-    TPaintScope(const TPaintScope&) = delete;
-    TPaintScope& operator=(const TPaintScope&) = delete;
-    HDC DC() const { return FDC; }
-    const RECT& Update() const { return FPaint.rcPaint; }
-
-  private:
-    HWND FWindow;
-    PAINTSTRUCT FPaint{};
-    HDC FDC;
-};
-
-// A memory context with a bitmap and a font selected, restored and deleted at scope end.
-class TMemoryDC {
-  public:
-    TMemoryDC(HDC compatible, HGDIOBJ bitmap, HGDIOBJ font)
-        : FDC(::CreateCompatibleDC(compatible)), FOldBitmap(::SelectObject(FDC, bitmap)),
-          FOldFont(::SelectObject(FDC, font)) {}
-    ~TMemoryDC() {
-        ::SelectObject(FDC, FOldFont);
-        ::SelectObject(FDC, FOldBitmap);
-        ::DeleteDC(FDC);
-    }
-    TMemoryDC(const TMemoryDC&) = delete;
-    TMemoryDC& operator=(const TMemoryDC&) = delete;
-    HDC DC() const { return FDC; }
-
-  private:
-    HDC FDC;
-    HGDIOBJ FOldBitmap;
-    HGDIOBJ FOldFont;
-};
-
-} // namespace
 
 void TStringGrid::Paint() {
     TPaintScope paint(Handle());
@@ -1679,15 +1293,15 @@ bool TStringGrid::HintAt(POINT client, THintInfo& info) {
 }
 
 void TStringGrid::UpdateHintTool(POINT client) {
-    if (!FToolTip || IsEmpty(FHintRect) || ::PtInRect(&FHintRect, client))
+    if (!FToolTip.Handle() || IsEmpty(FHintRect) || ::PtInRect(&FHintRect, client))
         return;
     // Left the area of the shown hint: the next hint is asked for again.
-    ::SendMessageW(FToolTip, TTM_POP, 0, 0);
+    ::SendMessageW(FToolTip.Handle(), TTM_POP, 0, 0);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
     tool.hwnd = Handle();
     tool.uId = 1;
     ::GetClientRect(Handle(), &tool.rect);
-    ::SendMessageW(FToolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(FToolTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
     FHintRect = RECT{};
 }

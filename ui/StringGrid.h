@@ -9,7 +9,10 @@
 // the cells on screen, so the row count does not matter to a repaint.
 #pragma once
 
+#include "GdiScope.h"
 #include "GridModel.h"
+#include "InplaceEdit.h"
+#include "Input.h"
 #include "StringList.h"
 #include "Window.h"
 
@@ -20,24 +23,6 @@
 #include <string>
 #include <vector>
 
-class TStringGrid;
-
-enum TShiftFlag : unsigned {
-    ssShift = 1u << 0,
-    ssAlt = 1u << 1,
-    ssCtrl = 1u << 2,
-    ssLeft = 1u << 3,
-    ssRight = 1u << 4,
-    ssMiddle = 1u << 5,
-};
-using TShiftState = unsigned;
-// The keyboard's modifier state now (GetKeyState), as a shift state.
-TShiftState KeyboardShiftState();
-// The MK_ flags of a mouse message (and Alt from the keyboard) as a shift state.
-TShiftState ShiftStateFromMouseKeys(WPARAM keys);
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
 enum TGridDrawFlag : unsigned {
     gdSelected = 1u << 0,
     gdFocused = 1u << 1,
@@ -47,63 +32,12 @@ using TGridDrawState = unsigned;
 
 enum TGridDrawingStyle { gdsClassic, gdsThemed, gdsGradient };
 enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing };
-enum TEditStyle { esSimple, esEllipsis, esPickList };
 
 // What a hint shows: the text and the client area in which it stays.
 struct THintInfo {
     POINT CursorPos{};
     RECT CursorRect{};
     std::wstring HintStr;
-};
-
-// The edit control placed over the current cell. The grid creates it, places it and keeps its
-// text and the cell's text in step; callers read and change its text and selection.
-class TInplaceEdit : public TControl {
-  public:
-    explicit TInplaceEdit(TStringGrid& grid) : FGrid(grid) {}
-    ~TInplaceEdit() override;
-
-    TStringGrid& Grid() const { return FGrid; }
-    // Shown over its cell (whether or not the grid itself is on screen).
-    bool Shown() const { return Handle() && (::GetWindowLongW(Handle(), GWL_STYLE) & WS_VISIBLE); }
-    bool Focused() const;
-    // Hides the text selection while the control has no focus; applies at creation only.
-    bool HideSelection() const { return FHideSelection; }
-    void SetHideSelection(bool hide) { FHideSelection = hide; }
-
-    // Text() and SetText() are the window's text.
-    int SelStart() const;
-    // Puts the caret there, with nothing selected.
-    void SetSelStart(int start);
-    int SelLength() const;
-    void SetSelLength(int length);
-    std::wstring SelText() const;
-    // Replaces the selection; the caret stands after the inserted text.
-    void SetSelText(const std::wstring& text);
-    void SelectAll();
-
-    TEditStyle EditStyle() const { return FEditStyle; }
-    bool ListVisible() const { return FList != nullptr && ::IsWindowVisible(FList); }
-    // Opens the pick list, or runs the ellipsis button's action.
-    void DropDown();
-    void CloseUp(bool accept);
-
-  private:
-    friend class TStringGrid;
-    void CreateHandle();
-    void Place(const RECT& cell, TEditStyle style, bool show);
-    void Hide();
-    bool WantsKey(WPARAM key, TShiftState shift) const;
-    bool WantsDialogKey(WPARAM key, TShiftState shift) const;
-    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    LRESULT ListProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK ListSubclass(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-
-    TStringGrid& FGrid;
-    HWND FButton = nullptr; // ellipsis or drop-down button, a child of the grid
-    HWND FList = nullptr;   // pick list popup
-    bool FHideSelection = true;
-    TEditStyle FEditStyle = esSimple;
 };
 
 class TStringGrid : public TControl {
@@ -121,13 +55,15 @@ class TStringGrid : public TControl {
     int ColCount() const { return FModel.ColCount(); }
     int RowCount() const { return FModel.RowCount(); }
     void SetColCount(int count);
+    // 0 means no rows of data: one row stays, emptied (a grid always has a row).
     void SetRowCount(int count);
     int FixedCols() const { return FModel.FixedCols(); }
     int FixedRows() const { return FModel.FixedRows(); }
     void SetFixedCols(int count);
     void SetFixedRows(int count);
 
-    const std::wstring& Cells(int col, int row) const { return FModel.Cell(col, row); }
+    // A copy: it stays valid whatever happens to the grid afterwards.
+    std::wstring Cells(int col, int row) const { return FModel.Cell(col, row); }
     virtual void SetCells(int col, int row, const std::wstring& text);
     void* Objects(int col, int row) const { return FModel.Object(col, row); }
     virtual void SetObjects(int col, int row, void* object);
@@ -265,8 +201,10 @@ class TStringGrid : public TControl {
     void MoveCurrent(int col, int row, bool moveAnchor, bool show);
     // Stores a text in the model and repaints the cell, without events and editor update.
     void StoreCell(int col, int row, const std::wstring& text);
+    // Empties every cell of a column (row), without events; the editor and the screen follow.
+    void EmptyCol(int col);
+    void EmptyRow(int row);
     void InvalidateCell(int col, int row);
-    TGridModel& MutableModel() { return FModel; }
     void HandleDestroyed() override;
 
   private:
@@ -302,8 +240,9 @@ class TStringGrid : public TControl {
     TGdiObject FOwnFont;
     bool FShowHint = false;
     std::wstring FHint;
-    HWND FToolTip = nullptr;
+    TOwnedWindow FToolTip;
     RECT FHintRect{};
+    std::wstring FHintText; // what the tip shows; it reads the text after we answer
 
     std::wstring FEditOriginal;
     std::unique_ptr<TInplaceEdit> FEditor;
@@ -312,8 +251,7 @@ class TStringGrid : public TControl {
 
     // Painting: a bitmap kept between paints so a repaint allocates nothing.
     HDC FPaintDC = nullptr;
-    mutable HDC FMeasureDC = nullptr; // for Canvas() outside painting
-    mutable HGDIOBJ FMeasureOldFont = nullptr;
+    mutable TOwnedDC FMeasureDC; // for Canvas() outside painting
     TGdiObject FBuffer;
     SIZE FBufferSize{};
 

@@ -1,5 +1,6 @@
 #include "ToggleSwitch.h"
 
+#include "GdiScope.h"
 #include "Handles.h"
 
 #include <windowsx.h>
@@ -62,9 +63,9 @@ RECT TToggleSwitch::CaptionRect() const {
 void TToggleSwitch::Paint(HDC target) {
     RECT client = ClientRect();
     // Drawn off screen first, so the switch never flickers.
-    HDC dc = ::CreateCompatibleDC(target);
     TGdiObject bitmap(::CreateCompatibleBitmap(target, client.right, client.bottom));
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap.Get());
+    TMemoryDC memory(target, bitmap.Get(), FFont);
+    HDC dc = memory.DC();
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
 
     const bool enabled = Enabled();
@@ -99,7 +100,6 @@ void TToggleSwitch::Paint(HDC target) {
     ::SelectObject(dc, oldBrush);
 
     const std::wstring& caption = on ? FArgs.StateCaptionOn : FArgs.StateCaptionOff;
-    HGDIOBJ oldFont = FFont ? ::SelectObject(dc, FFont) : nullptr;
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     RECT text = CaptionRect();
@@ -116,21 +116,14 @@ void TToggleSwitch::Paint(HDC target) {
             std::min<LONG>(focus.top + (measured.bottom - measured.top) + 2, client.bottom);
         ::DrawFocusRect(dc, &focus);
     }
-    if (oldFont)
-        ::SelectObject(dc, oldFont);
-
     ::BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ::SelectObject(dc, oldBitmap);
-    ::DeleteDC(dc);
 }
 
 LRESULT TToggleSwitch::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(Handle(), &paint);
-        Paint(dc);
-        ::EndPaint(Handle(), &paint);
+        TPaintScope paint(Handle());
+        Paint(paint.DC());
         return 0;
     }
     case WM_PRINTCLIENT:

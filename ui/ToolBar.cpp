@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 // Button command ids are the index in FActions plus this.
@@ -20,6 +22,14 @@ TToolBar::TToolBar(TWindow& parent, TArgs args) : FActions(std::move(args.Button
     CreateSubclassed(TOOLBARCLASSNAMEW, params);
     ::SendMessageW(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     ::SendMessageW(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(args.Images));
+    for (auto& dropDown : args.DropDowns) {
+        auto it = std::find(FActions.begin(), FActions.end(), dropDown.Button);
+        if (dropDown.Button && it != FActions.end())
+            FDropDowns[static_cast<size_t>(it - FActions.begin())] =
+                std::make_unique<TPopupMenu>(std::move(dropDown.Items));
+    }
+    if (!FDropDowns.empty())
+        ::SendMessageW(Handle(), TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
     std::vector<TBBUTTON> buttons;
     for (size_t i = 0; i < FActions.size(); ++i) {
         TBBUTTON button{};
@@ -30,6 +40,8 @@ TToolBar::TToolBar(TWindow& parent, TArgs args) : FActions(std::move(args.Button
             button.fsStyle = BTNS_BUTTON;
             if (action->GroupIndex() > 0)
                 button.fsStyle = BTNS_CHECKGROUP;
+            if (FDropDowns.count(i))
+                button.fsStyle = BTNS_DROPDOWN;
         } else {
             button.fsStyle = BTNS_SEP;
             button.iBitmap = 6;
@@ -87,6 +99,34 @@ BYTE TToolBar::ButtonState(const TAction& action) const {
     return 0;
 }
 
+int TToolBar::ButtonAt(POINT client) const {
+    auto index = static_cast<int>(
+        ::SendMessageW(Handle(), TB_HITTEST, 0, reinterpret_cast<LPARAM>(&client)));
+    if (index < 0 || index >= static_cast<int>(FActions.size()) || !FActions[index])
+        return -1;
+    return index;
+}
+
+TPopupMenu* TToolBar::DropDownOf(int index) const {
+    auto it = FDropDowns.find(static_cast<size_t>(index));
+    return it == FDropDowns.end() ? nullptr : it->second.get();
+}
+
+bool TToolBar::OpenDropDown(int index) {
+    TPopupMenu* menu = DropDownOf(index);
+    if (!menu)
+        return false;
+    RECT rect = ButtonRect(index);
+    POINT below{rect.left, rect.bottom};
+    ::ClientToScreen(Handle(), &below);
+    ::SendMessageW(Handle(), TB_PRESSBUTTON, KFirstCommand + index, TRUE);
+    menu->Popup(::GetAncestor(Handle(), GA_ROOT), below.x, below.y);
+    // The action may have closed the window.
+    if (Handle())
+        ::SendMessageW(Handle(), TB_PRESSBUTTON, KFirstCommand + index, FALSE);
+    return true;
+}
+
 bool TToolBar::HandleCommand(WORD, WORD id) {
     size_t index = static_cast<size_t>(id - KFirstCommand);
     if (id < KFirstCommand || index >= FActions.size() || !FActions[index])
@@ -99,6 +139,11 @@ bool TToolBar::HandleCommand(WORD, WORD id) {
 }
 
 bool TToolBar::HandleNotify(NMHDR* header, LRESULT& result) {
+    if (header->code == TBN_DROPDOWN) {
+        int index = reinterpret_cast<NMTOOLBARW*>(header)->iItem - KFirstCommand;
+        result = OpenDropDown(index) ? TBDDRET_DEFAULT : TBDDRET_NODEFAULT;
+        return true;
+    }
     if (header->code != TBN_GETINFOTIPW)
         return false;
     auto* tip = reinterpret_cast<NMTBGETINFOTIPW*>(header);

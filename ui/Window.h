@@ -80,6 +80,17 @@ class TWindow {
     bool FSubclassed = false;
 };
 
+// A window of an existing class that an object creates and owns without adding behaviour of
+// its own (a tooltip, a list popup): destroyed with the object, or before it together with its
+// parent or owner window, which the object notices.
+class TOwnedWindow : public TWindow {
+  public:
+    using TWindow::TCreateParams;
+    void Create(const wchar_t* className, const TCreateParams& params) {
+        CreateSubclassed(className, params);
+    }
+};
+
 // A child control object; the common controls and our own children derive from it.
 class TControl : public TWindow {
   public:

@@ -1,6 +1,7 @@
 // Start-up time of windowed programs: start each program given N times (in turns) and measure
 // from CreateProcess to (a) WaitForInputIdle's return and (b) its first top-level window
-// being visible and answering a message. Prints the median and range of each, in ms.
+// being visible and answering a message. Prints the median and range of each, in ms, and each
+// median as a multiple of the first program's (the reference, e.g. MinimalWindow.exe).
 //   StartupBench.exe [-n runs] program.exe [program.exe ...]
 #include "BenchClock.h"
 #include <windows.h>
@@ -69,17 +70,22 @@ TRun MeasureOnce(const std::wstring& program) {
     return run;
 }
 
-void Report(const wchar_t* what, std::vector<double> values) {
+// Prints the figures; gives the median (-1 without a measurement).
+double Report(const wchar_t* what, std::vector<double> values, double reference) {
     std::erase_if(values, [](double v) { return v < 0; });
     if (values.empty()) {
         std::wprintf(L"  %-26ls no measurement\n", what);
-        return;
+        return -1;
     }
     std::sort(values.begin(), values.end());
     size_t n = values.size();
     double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    std::wprintf(L"  %-26ls median %7.1f ms   min %7.1f   max %7.1f   (%zu runs)\n", what, median,
+    std::wprintf(L"  %-26ls median %7.1f ms   min %7.1f   max %7.1f   (%zu runs)", what, median,
                  values.front(), values.back(), n);
+    if (reference > 0)
+        std::wprintf(L"   %.2fx the first", median / reference);
+    std::wprintf(L"\n");
+    return median;
 }
 
 } // namespace
@@ -108,11 +114,15 @@ int wmain(int argc, wchar_t** argv) {
             answering[p].push_back(run.Answering);
         }
     }
+    double idleReference = -1, answeringReference = -1;
     for (size_t p = 0; p < programs.size(); ++p) {
         std::wstring name = programs[p].substr(programs[p].find_last_of(L"\\/") + 1);
         std::wprintf(L"%ls\n", name.c_str());
-        Report(L"WaitForInputIdle", idle[p]);
-        Report(L"window shown and answering", answering[p]);
+        double idleMedian = Report(L"WaitForInputIdle", idle[p], idleReference);
+        double answeringMedian =
+            Report(L"window shown and answering", answering[p], answeringReference);
+        if (p == 0)
+            idleReference = idleMedian, answeringReference = answeringMedian;
     }
     return 0;
 }

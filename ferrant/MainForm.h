@@ -1,0 +1,139 @@
+// Ferrant's window: the sources (from the command line, drops and the DDE hand-over), the name
+// each will arrive under in the grid, and the tree in which the target folder is picked; the
+// send by copy or move, folder creation and the navigation and edit actions.
+#pragma once
+
+#include "Actions.h"
+#include "DdeServer.h"
+#include "Delivery.h"
+#include "Form.h"
+#include "ImageList.h"
+#include "Menu.h"
+#include "ShellTreeView.h"
+#include "Splitter.h"
+#include "StatusBar.h"
+#include "TextGrid.h"
+#include "ToolBar.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The parsing paths of the folders the tree leaves out, taken once before the first window.
+struct TFolderFilter {
+    std::wstring RecycleBinPath;
+    std::wstring ControlPanelPath;
+    static const TFolderFilter& Get();
+};
+// The control panel's parsing path as the tree hides it: its folder part, unless its last
+// level is itself a class (then that is the control panel and no other folder is meant).
+std::wstring ControlPanelFolderOf(const std::wstring& controlPanelPath);
+
+class TMainForm : public TForm {
+  public:
+    struct TArgs {
+        TDdeServer* Dde = nullptr;        // the program's DDE server, or none
+        std::vector<std::wstring> Params; // the command-line arguments after the program
+        std::wstring SettingsFile;        // empty: Ferrant.ini in the settings folder
+    };
+    explicit TMainForm(TArgs args);
+    ~TMainForm() override;
+
+    static std::wstring DefaultSettingsFile();
+
+    const TSourceList& Sources() const { return FSources; }
+    const std::wstring& LastTarget() const { return FLastTarget; }
+    // Stores the folder; marks the setting changed only when it differs (case-sensitive).
+    void SetLastTarget(const std::wstring& folder);
+    bool Modified() const { return FModified; }
+
+    void ShowSources();
+    void ShowTargetPath();
+    // Selects the folder in the tree, lets the tree show it, expands it by one level.
+    void ChangeFolder(const std::wstring& path);
+    // Writes the source name of the row back into its cell.
+    void RestoreName(int row);
+    // The system icon index drawn for a source; -1 for none (also once it is deleted). The
+    // shell is asked once per source.
+    int SourceIconIndex(int row);
+
+    // Components, named as in the form's design.
+    std::unique_ptr<TImageList> ActionImages;
+    HIMAGELIST ShellImages = nullptr; // the tree's, not owned
+    std::unique_ptr<TActionList> ActionManager;
+    TAction* OpenTargetAct = nullptr;
+    TAction* CopyAct = nullptr;
+    TAction* MoveAct = nullptr;
+    TAction* MklnkAct = nullptr;
+    TAction* MksymlnkAct = nullptr;
+    TAction* MkdirAct = nullptr;
+    TAction* ChdirAct = nullptr;
+    TAction* CdRootAct = nullptr;
+    TAction* CdHomeAct = nullptr;
+    TAction* CdSourceAct = nullptr;
+    TAction* CdTargetAct = nullptr;
+    TAction* ResetAct = nullptr;
+    TAction* UndoAct = nullptr;
+    TAction* ReplaceAct = nullptr;
+    std::unique_ptr<TToolBar> ActionToolBar;
+    std::unique_ptr<TShellTreeView> FolderView;
+    std::unique_ptr<TSplitter> Splitter;
+    std::unique_ptr<TTextGrid> NameGrid;
+    std::unique_ptr<TStatusBar> StatusBar;
+    std::unique_ptr<TPopupMenu> ExecuteMenu;
+    std::unique_ptr<TDdeServerConv> DdeServerConv;
+
+  protected:
+    void CreateControls() override;
+    void FormCreate() override;
+    void FormDestroy() override;
+    void WMDropFiles(const std::vector<std::wstring>& paths) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void CreateActions();
+    void LoadSettings();
+    void SaveSettings();
+    void FormResize();
+    void LayOut(int splitterTop);
+    void DdeServerConvExecuteMacro(TDdeServerConv& sender, const TStringList& lines);
+    void FolderViewAddFolder(TShellTreeView& sender, const TShellFolder& folder, bool& canAdd);
+    void FolderViewChange(TShellTreeView& sender, HTREEITEM node);
+    // The selected tree item is a folder or holds file-system items.
+    bool TargetTakesItems() const;
+
+    void OpenTargetActExecute(TAction& sender);
+    void SendActsExecute(TAction& sender);
+    void SendActsUpdate(TAction& sender);
+    // The link actions and the replace dialog are built on these seams; until then the actions
+    // exist (and update) but do nothing when run.
+    void MklnkActExecute(TAction& sender);
+    void MksymlnkActExecute(TAction& sender);
+    void ReplaceActExecute(TAction& sender);
+    void MkdirActExecute(TAction& sender);
+    void MkdirActUpdate(TAction& sender);
+    void ChdirActExecute(TAction& sender);
+    void CdRootActExecute(TAction& sender);
+    void CdHomeActExecute(TAction& sender);
+    void CdSourceActExecute(TAction& sender);
+    void CdSourceActUpdate(TAction& sender);
+    void CdTargetActExecute(TAction& sender);
+    void CdTargetActUpdate(TAction& sender);
+    void ResetActExecute(TAction& sender);
+    void UndoActExecute(TAction& sender);
+    void EditActsUpdate(TAction& sender);
+    void NameGridDrawCell(TStringGrid& sender, int col, int row, const RECT& rect,
+                          TGridDrawState state);
+    void NameGridSelectCell(TStringGrid& sender, int col, int row, bool& canSelect);
+
+    TDdeServer* FDde;
+    std::vector<std::wstring> FParams;
+    std::wstring FSettingsFile;
+    TSourceList FSources;
+    std::wstring FLastTarget;
+    bool FModified = false;
+    int FSelStart = -1;
+    // Icon indexes of the sources drawn so far, by source path; emptied by each intake.
+    std::unordered_map<std::wstring, int> FIcons;
+};

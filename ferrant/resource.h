@@ -1,0 +1,19 @@
+// Resource ids of Ferrant.
+#pragma once
+
+#define IDB_ACTIONS 100
+#define IDI_FERRANT 1
+
+#define IDS_ITEM_COUNT 100
+#define IDS_INVALID_PATH_CHARS 101
+#define IDS_NONE 102
+#define IDS_MKDIR_CAPTION 103
+#define IDS_MKDIR_PROMPT 104
+
+// Each action: its caption at the base, its hint at base + 1, its tool bar item's caption at
+// base + 2; in the order of the action list.
+#define IDS_ACTIONS 200
+#define IDS_ACTION_STEP 10
+#define IDS_ACTION_CAPTION 0
+#define IDS_ACTION_HINT 1
+#define IDS_ACTION_ITEM 2

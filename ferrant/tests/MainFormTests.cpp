@@ -1,0 +1,360 @@
+#include "MainForm.h"
+
+#include "../../tamsel/tests/DdeClient.h"
+#include "AppData.h"
+#include "Application.h"
+#include "Errors.h"
+#include "InputSupport.h"
+#include "PathShorten.h"
+#include "ShellNamespace.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+namespace {
+
+struct TCatchErrors {
+    std::vector<std::wstring> Messages;
+    TCatchErrors() {
+        Application().SetExceptionHandler(
+            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
+    }
+    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
+};
+
+const wchar_t KService[] = L"FerrantTest";
+
+// The extension's hand-over (ANSI execute) from a thread of its own, while this thread's loop
+// lets the form serve it.
+bool HandOver(const std::wstring& text) {
+    struct TJob {
+        std::wstring Text;
+        bool Ok = false;
+    } job{text};
+    TUniqueHandleH thread(::CreateThread(
+        nullptr, 0,
+        [](void* param) -> DWORD {
+            auto* j = static_cast<TJob*>(param);
+            TDdeTestClient client(KService, L"DdeServerConv", 10000);
+            j->Ok = client.ExecuteAnsi(j->Text, 20000);
+            return 0;
+        },
+        &job, 0, nullptr));
+    Application().RunUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; },
+                           20000);
+    ::WaitForSingleObject(thread.Get(), 20000);
+    return job.Ok;
+}
+
+// Answers the next input box with the text and Enter, from inside its modal loop.
+void AnswerInputBox(const std::wstring& text) {
+    auto id = std::make_shared<int>(0);
+    *id = Application().AddIdleHandler([text, id](bool&) {
+        HWND box = ::FindWindowW(L"TInputBox", nullptr);
+        if (!box || !::IsWindowVisible(box))
+            return;
+        HWND edit = ::FindWindowExW(box, nullptr, L"Edit", nullptr);
+        ::SetWindowTextW(edit, text.c_str());
+        ::PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+        Application().RemoveIdleHandler(*id);
+    });
+}
+
+void PressCtrl(HWND target, WORD key) {
+    THeldKeys ctrl{VK_CONTROL};
+    ::PostMessageW(target, WM_KEYDOWN, key, 1);
+    Application().ProcessMessages();
+}
+
+class FerrantForm : public ::testing::Test {
+  protected:
+    TTempDir Dir;
+    TDdeServer Dde{KService};
+    std::unique_ptr<TMainForm> Form;
+    std::wstring Ini = Dir / L"Ferrant.ini";
+
+    void Open(std::vector<std::wstring> params = {}) {
+        Application().SetDdeServer(&Dde);
+        Form = std::make_unique<TMainForm>(
+            TMainForm::TArgs{.Dde = &Dde, .Params = std::move(params), .SettingsFile = Ini});
+        Form->Create();
+        Form->Show();
+        Application().Idle();
+    }
+    void TearDown() override {
+        Form.reset();
+        Application().SetDdeServer(nullptr);
+    }
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names;
+        for (int row = 0; row < Form->NameGrid->RowCount(); ++row)
+            names.push_back(Form->NameGrid->Cells(1, row));
+        return names;
+    }
+    void Drop(const std::vector<std::wstring>& paths) {
+        ::PostMessageW(Form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+        Application().ProcessMessages();
+    }
+    HWND Editor() const { return Form->NameGrid->InplaceEditor()->Handle(); }
+    void SelectTarget(const std::wstring& path) {
+        Form->FolderView->SetPath(path);
+        Application().Idle();
+    }
+};
+
+bool HasNodeWithPath(TShellTreeView& tree, HTREEITEM parent, const std::wstring& path) {
+    for (HTREEITEM child : tree.Children(parent)) {
+        if (tree.Folder(child)->PathName() == path)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(FerrantForm, StartsEmptyOnTheExpandedComputerFolder) {
+    Open();
+    EXPECT_TRUE(::IsWindowEnabled(Form->Handle()));
+    RECT client = Form->ClientRect();
+    EXPECT_EQ(client.right, 371);
+    EXPECT_EQ(client.bottom, 390);
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L""});
+    EXPECT_EQ(Form->StatusBar->PanelText(0), L"0項目");
+    for (TAction* action : {Form->CopyAct, Form->MoveAct, Form->MklnkAct, Form->MksymlnkAct,
+                            Form->CdSourceAct, Form->ResetAct, Form->UndoAct, Form->ReplaceAct})
+        EXPECT_FALSE(action->Enabled()) << testing::PrintToString(action->Caption());
+    EXPECT_EQ(Form->CdSourceAct->Caption(), L"(なし)");
+    EXPECT_TRUE(Form->MkdirAct->Enabled());
+    EXPECT_TRUE(Form->CdTargetAct->Enabled());
+    // No setting yet: the last target is the desktop folder.
+    EXPECT_EQ(Form->LastTarget(), Form->FolderView->RootFolder().PathName());
+    EXPECT_FALSE(Form->Modified());
+
+    std::wstring computer = SpecialFolderParsingName(CSIDL_DRIVES);
+    EXPECT_EQ(Form->FolderView->Path(), computer);
+    EXPECT_TRUE(Form->FolderView->IsExpanded(Form->FolderView->Selected()));
+    EXPECT_FALSE(Form->FolderView->Children(Form->FolderView->Selected()).empty());
+    EXPECT_EQ(Form->StatusBar->PanelText(1).empty(), computer.empty());
+
+    // Neither the recycle bin nor the control panel is listed, wherever the system puts them.
+    TShellTreeView& tree = *Form->FolderView;
+    for (HTREEITEM parent : {tree.Root(), tree.Selected()}) {
+        EXPECT_FALSE(HasNodeWithPath(tree, parent, SpecialFolderParsingName(CSIDL_BITBUCKET)));
+        EXPECT_FALSE(HasNodeWithPath(tree, parent, SpecialFolderParsingName(CSIDL_CONTROLS)));
+    }
+    EXPECT_TRUE(HasNodeWithPath(tree, tree.Root(), computer));
+}
+
+TEST(FerrantFilter, ControlPanelFolder) {
+    // Windows lists the control panel's items below its category view; Wine puts the control
+    // panel itself below the computer folder, which must stay.
+    EXPECT_EQ(ControlPanelFolderOf(L"::{26EE0668-A00A-44D7-9371-BEB064C98683}\\0"),
+              L"::{26EE0668-A00A-44D7-9371-BEB064C98683}");
+    EXPECT_EQ(ControlPanelFolderOf(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{21EC2020-3AEA-"
+                                   L"1069-A2DD-08002B30309D}"),
+              L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{21EC2020-3AEA-1069-A2DD-"
+              L"08002B30309D}");
+}
+
+TEST_F(FerrantForm, CommandLineIsSortedWithoutDuplicatesAndMadeFull) {
+    wchar_t saved[MAX_PATH] = L"";
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ::SetCurrentDirectoryW(Dir.Path().c_str());
+    Open({L"b.txt", Dir / L"c.txt", Dir / L"A.txt", Dir / L"B.TXT"});
+    ::SetCurrentDirectoryW(saved);
+    EXPECT_EQ(Form->Sources().Items(),
+              (std::vector<std::wstring>{Dir / L"A.txt", Dir / L"b.txt", Dir / L"c.txt"}));
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"A.txt", L"b.txt", L"c.txt"}));
+    EXPECT_EQ(Form->StatusBar->PanelText(0), L"3項目");
+    EXPECT_EQ(Form->NameGrid->Col(), 1);
+    EXPECT_EQ(Form->NameGrid->Row(), 0);
+    EXPECT_EQ(Form->NameGrid->InplaceEditor()->SelStart(), 0);
+    EXPECT_EQ(Form->NameGrid->InplaceEditor()->SelLength(), 0);
+    for (TAction* action : {Form->CopyAct, Form->MoveAct, Form->CdSourceAct, Form->ResetAct,
+                            Form->UndoAct, Form->ReplaceAct})
+        EXPECT_TRUE(action->Enabled()) << testing::PrintToString(action->Caption());
+    EXPECT_EQ(Form->CdSourceAct->Caption(), ShortenPath(Dir.Path(), 128, Form->Font()));
+}
+
+TEST_F(FerrantForm, DropsReplaceTheListAndAHandOverKeepsItsOrderFromThenOn) {
+    Open();
+    std::wstring longName = std::wstring(250, L'長') + L".txt";
+    Drop({L"C:\\d\\z.txt", L"C:\\d\\" + longName, L"C:\\d\\Z.TXT"});
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"z.txt", longName}));
+    EXPECT_EQ(Form->Sources()[1].size(), 5 + longName.size());
+    Form->NameGrid->SetCells(1, 0, L"edited.txt");
+    Drop({L"C:\\d\\z.txt", L"C:\\d\\a.txt"});
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"z.txt"}));
+
+    ASSERT_TRUE(HandOver(L"C:\\d\\b.txt\r\nC:\\d\\A.txt\r\nC:\\d\\b.txt\r\n"));
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"b.txt", L"A.txt", L"b.txt"}));
+    EXPECT_EQ(Form->StatusBar->PanelText(0), L"3項目");
+    Drop({L"C:\\d\\z.txt", L"C:\\d\\a.txt", L"C:\\d\\z.txt"});
+    EXPECT_EQ(Form->Sources().Items(),
+              (std::vector<std::wstring>{L"C:\\d\\z.txt", L"C:\\d\\a.txt", L"C:\\d\\z.txt"}));
+}
+
+TEST_F(FerrantForm, CopySendsEachSourceUnderItsGridNameAndCloses) {
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b"),
+                 c = Dir.WriteFile(L"src\\c.txt", "c"), d = Dir.WriteFile(L"src\\d.txt", "d");
+    std::wstring target = Dir.MakeDir(L"dst");
+    Open({a, b, c, d});
+    SelectTarget(target);
+    Form->NameGrid->SetCells(1, 1, L"sub\\b2.txt");
+    Form->NameGrid->SetCells(1, 2, Dir / L"elsewhere\\c3.txt");
+    Form->NameGrid->SetCells(1, 3, L"");
+    // Ctrl+C in the name editor is the copy action, not the clipboard's.
+    PressCtrl(Editor(), 'C');
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(ReadFileBytes(target + L"\\a.txt"), "a");
+    EXPECT_EQ(ReadFileBytes(target + L"\\sub\\b2.txt"), "b");
+    EXPECT_EQ(ReadFileBytes(Dir / L"elsewhere\\c3.txt"), "c");
+    // An empty name sends the source to the target folder itself.
+    EXPECT_EQ(ReadFileBytes(target + L"\\d.txt"), "d");
+    EXPECT_TRUE(FileExists(a) && FileExists(b) && FileExists(c) && FileExists(d));
+    EXPECT_EQ(TAppIniFile(Ini).ReadString(L"LastTarget", L"Folder", L""), target);
+}
+
+TEST_F(FerrantForm, MoveRemovesTheSourcesAndStoresAnUnchangedTargetNotAgain) {
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b");
+    std::wstring target = Dir.MakeDir(L"dst");
+    TAppIniFile(Ini).WriteString(L"LastTarget", L"Folder", target);
+    // An old stamp on the file shows whether it was written again.
+    {
+        TFileHandle file(::CreateFileW(Ini.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+        FILETIME old{0x10000000, 0x01c00000};
+        ::SetFileTime(file.Get(), nullptr, nullptr, &old);
+    }
+    WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+    ::GetFileAttributesExW(Ini.c_str(), GetFileExInfoStandard, &before);
+    Open({a, b});
+    EXPECT_EQ(Form->LastTarget(), target);
+    SelectTarget(target);
+    Form->NameGrid->SetCells(1, 0, L"名前.txt");
+    PressCtrl(Editor(), 'M');
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_FALSE(FileExists(b));
+    EXPECT_EQ(ReadFileBytes(target + L"\\名前.txt"), "a");
+    EXPECT_EQ(ReadFileBytes(target + L"\\b.txt"), "b");
+    ::GetFileAttributesExW(Ini.c_str(), GetFileExInfoStandard, &after);
+    EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime), 0);
+}
+
+TEST_F(FerrantForm, InvalidNameSendsNothingAndKeepsTheWindow) {
+    TCatchErrors errors;
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b");
+    std::wstring target = Dir.MakeDir(L"dst");
+    Open({a, b});
+    SelectTarget(target);
+    Form->NameGrid->SetCells(1, 1, L"b|.txt");
+    PressCtrl(Editor(), 'C');
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{L"パスに無効な文字が含まれています"});
+    EXPECT_FALSE(Form->Closed());
+    EXPECT_FALSE(FileExists(target + L"\\a.txt"));
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"b|.txt"}));
+    EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(FerrantForm, FolderCreationSelectsTheNewFolderAndRefusesInvalidNames) {
+    TCatchErrors errors;
+    std::wstring target = Dir.MakeDir(L"dst");
+    Open();
+    SelectTarget(target);
+    AnswerInputBox(L"新しい");
+    PressCtrl(Form->FolderView->Handle(), 'D');
+    EXPECT_TRUE(errors.Messages.empty()) << testing::PrintToString(errors.Messages);
+    EXPECT_NE(::GetFileAttributesW((target + L"\\新しい").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(Form->FolderView->Path(), target + L"\\新しい");
+
+    SelectTarget(target);
+    AnswerInputBox(L"a|b");
+    PressCtrl(Form->FolderView->Handle(), 'D');
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{L"パスに無効な文字が含まれています"});
+    EXPECT_EQ(Form->FolderView->Path(), target);
+    EXPECT_EQ(::GetFileAttributesW((target + L"\\a|b").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FerrantForm, NavigationToHomeAndToAVanishedTarget) {
+    TCatchErrors errors;
+    std::wstring gone = Dir.MakeDir(L"gone");
+    TAppIniFile(Ini).WriteString(L"LastTarget", L"Folder", gone);
+    ::RemoveDirectoryW(gone.c_str());
+    Open();
+    EXPECT_EQ(Form->CdTargetAct->Caption(), ShortenPath(gone, 128, Form->Font()));
+    Form->CdHomeAct->Execute();
+    EXPECT_EQ(Form->FolderView->Path(), SpecialFolderParsingName(CSIDL_PROFILE));
+    EXPECT_TRUE(Form->CdTargetAct->Enabled());
+    // Through the drop-down list, as the user picks it: the fourth item.
+    ::PostMessageW(Form->Handle(), WM_KEYDOWN, VK_UP, 1);
+    ::PostMessageW(Form->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    int chdir = 7;
+    RECT button = Form->ActionToolBar->ButtonRect(chdir);
+    ClickAt(Form->ActionToolBar->Handle(), button.right - 3, (button.top + button.bottom) / 2);
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{L"パス設定エラー : \"" + gone + L"\""});
+    EXPECT_EQ(Form->FolderView->Path(), SpecialFolderParsingName(CSIDL_PROFILE));
+    EXPECT_EQ(Form->ActionToolBar->DropDownOf(chdir)->ItemCaption(0), L"デスクトップ(&Z)");
+    Form->CdRootAct->Execute();
+    EXPECT_EQ(Form->FolderView->Selected(), Form->FolderView->Root());
+}
+
+TEST_F(FerrantForm, ResetAndUndoBringBackSourceNames) {
+    Open({L"C:\\d\\a.txt", L"C:\\d\\b.txt", L"C:\\d\\c.txt"});
+    Form->NameGrid->SetCells(1, 0, L"x");
+    Form->NameGrid->SetCells(1, 2, L"y");
+    Form->NameGrid->SetRow(2);
+    Form->UndoAct->Execute();
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"x", L"b.txt", L"c.txt"}));
+    EXPECT_EQ(Form->NameGrid->InplaceEditor()->Text(), L"c.txt");
+    Form->NameGrid->SetCells(1, 1, L"z");
+    Form->ResetAct->Execute();
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"c.txt"}));
+}
+
+TEST_F(FerrantForm, CaretStaysAtItsPlaceFromRowToRow) {
+    Open({L"C:\\d\\1abcdefgh.txt", L"C:\\d\\2abcdefgh.txt", L"C:\\d\\3abcdefgh.txt",
+          L"C:\\d\\4.md"});
+    Form->NameGrid->SetFocus();
+    Form->NameGrid->SetRow(1);
+    ::UpdateWindow(Form->NameGrid->Handle());
+    TInplaceEdit& editor = *Form->NameGrid->InplaceEditor();
+    editor.SetSelStart(5);
+    PressKey(VK_DOWN, editor.Handle());
+    ::UpdateWindow(Form->NameGrid->Handle());
+    EXPECT_EQ(Form->NameGrid->Row(), 2);
+    EXPECT_EQ(editor.SelStart(), 5);
+    EXPECT_EQ(editor.SelLength(), 0);
+    // A shorter name: the caret at its end.
+    PressKey(VK_DOWN, editor.Handle());
+    ::UpdateWindow(Form->NameGrid->Handle());
+    EXPECT_EQ(Form->NameGrid->Row(), 3);
+    EXPECT_EQ(editor.SelStart(), 4);
+    EXPECT_EQ(editor.SelLength(), 0);
+}
+
+TEST_F(FerrantForm, IconsAreDrawnForSourcesThatExist) {
+    std::wstring kept = Dir.WriteFile(L"a.txt", "a"), gone = Dir.WriteFile(L"b.txt", "b");
+    std::wstring folder = Dir.MakeDir(L"c");
+    Open({kept, gone, folder});
+    ::DeleteFileW(gone.c_str());
+    Form->NameGrid->Invalidate();
+    ::UpdateWindow(Form->NameGrid->Handle());
+    TClientImage image(Form->NameGrid->Handle());
+    auto inkIn = [&](int row) {
+        RECT cell = Form->NameGrid->CellRect(0, row);
+        COLORREF background = image.Pixel(cell.left + 1, cell.top + 1);
+        int differing = 0;
+        for (int y = cell.top + 2; y < cell.top + 18; ++y)
+            for (int x = cell.left + 2; x < cell.left + 18; ++x)
+                differing += image.Pixel(x, y) != background;
+        return differing;
+    };
+    EXPECT_GT(inkIn(0), 20);
+    EXPECT_EQ(inkIn(1), 0);
+    EXPECT_GT(inkIn(2), 20);
+    EXPECT_EQ(Form->SourceIconIndex(1), -1);
+    EXPECT_GE(Form->SourceIconIndex(2), 0);
+}
+
+} // namespace

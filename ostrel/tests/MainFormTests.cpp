@@ -1,0 +1,364 @@
+// Ostrel's window in this process: taking paths, the histories in the settings file, and
+// starting a real program that records how it was started.
+#include "AppData.h"
+#include "Application.h"
+#include "Errors.h"
+#include "InputSupport.h"
+#include "MainForm.h"
+#include "TestSupport.h"
+#include "WndInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <memory>
+
+namespace {
+
+using TStrings = std::vector<std::wstring>;
+
+// Sets an environment variable of this process for the object's lifetime (nullptr: unset).
+class TEnvVar {
+  public:
+    TEnvVar(const wchar_t* name, const wchar_t* value) : FName(name) {
+        wchar_t old[4096];
+        DWORD length = ::GetEnvironmentVariableW(name, old, 4096);
+        FHad = length > 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+        FOld.assign(old, length);
+        ::SetEnvironmentVariableW(name, value);
+    }
+    ~TEnvVar() { ::SetEnvironmentVariableW(FName.c_str(), FHad ? FOld.c_str() : nullptr); }
+
+  private:
+    std::wstring FName, FOld;
+    bool FHad;
+};
+
+// How the recorder program was started.
+struct TRecord {
+    std::wstring CommandLine, Folder;
+    int Show = -2;
+};
+
+std::wstring RecorderExe() {
+    return TestProgramFolder() + L"ostrel_recorder.exe";
+}
+
+class OstrelForm : public testing::Test {
+  protected:
+    void SetUp() override {
+        Settings = Dir / L"Ostrel.ini";
+        Record = Dir / L"record.txt";
+        ::SetEnvironmentVariableW(L"OSTREL_RECORD", Record.c_str());
+    }
+    void TearDown() override {
+        Form.reset();
+        ::SetEnvironmentVariableW(L"OSTREL_RECORD", nullptr);
+    }
+    void Start(TStrings params = {}) {
+        Form = std::make_unique<TMainForm>(
+            TMainForm::TArgs{.SettingsFile = Settings, .Params = std::move(params)});
+        Form->Create();
+        Form->Show();
+        Application().Idle();
+    }
+    void WriteSettings(const std::string& text) { Dir.WriteFile(L"Ostrel.ini", text); }
+    std::string SettingsText() const { return ReadFileBytes(Settings); }
+    // A key through the application's loop, to the window with the keyboard.
+    void Press(UINT key) {
+        HWND target = FocusOr(Form->Handle());
+        ::PostMessageW(target, WM_KEYDOWN, key, 1);
+        ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+        Application().ProcessMessages();
+        Application().Idle();
+    }
+    // Waits for the recorder's file; false when it did not come.
+    bool WaitForRecord(TRecord& record) {
+        std::string bytes;
+        bool written = PumpUntil(
+            [&] {
+                bytes = ReadFileBytes(Record);
+                return !bytes.empty() && bytes.back() == '\0' && bytes.size() % 2 == 0 &&
+                       std::count(bytes.begin(), bytes.end(), '\n') >= 3;
+            },
+            15000);
+        if (!written)
+            return false;
+        std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+        size_t first = text.find(L'\n'), second = text.find(L'\n', first + 1);
+        record.CommandLine = text.substr(0, first);
+        record.Folder = text.substr(first + 1, second - first - 1);
+        record.Show = _wtoi(text.substr(second + 1).c_str());
+        return true;
+    }
+    HWND Focus() const { return ::GetFocus(); }
+
+    TTempDir Dir;
+    std::wstring Settings, Record;
+    std::unique_ptr<TMainForm> Form;
+};
+
+TEST_F(OstrelForm, WindowShapeCaptionsAndEmptyStart) {
+    Start();
+    RECT client = Form->ClientRect();
+    EXPECT_EQ(client.right, 402);
+    EXPECT_EQ(client.bottom, 165);
+    EXPECT_EQ(Form->Text(), L"Ostrel");
+    LONG style = ::GetWindowLongW(Form->Handle(), GWL_STYLE);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(::GetWindowLongW(Form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_EQ(Form->FileLbl->Text(), L"ファイル(&F): ");
+    EXPECT_EQ(Form->RunAsButton->Text(), L"管理者として実行(&A)");
+    EXPECT_EQ(Form->OpenButton->Text(), L"実行");
+    EXPECT_EQ(Form->CancelButton->Text(), L"キャンセル");
+    EXPECT_TRUE(Form->RunAsButton->Visible());
+    EXPECT_EQ(Form->ShowCbx->Items(), (TStrings{L"通常のウィンドウ", L"最小化", L"最大化"}));
+    EXPECT_EQ(Form->ShowCbx->ItemIndex(), 0);
+    // Nothing to run yet.
+    EXPECT_EQ(Form->FileEdt->Text(), L"");
+    EXPECT_FALSE(Form->OpenAct->Enabled());
+    EXPECT_FALSE(Form->OpenButton->Enabled());
+    EXPECT_FALSE(Form->RunAsButton->Enabled());
+    SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\ostrel.bmp");
+}
+
+TEST_F(OstrelForm, HistoryShowsTheLastRunAndKeepsTheTopOfLongSections) {
+    WriteSettings("[File]\r\n0='C:\\new.exe'\r\n1='C:\\old.exe'\r\n2='c:\\NEW.exe'\r\n"
+                  "[Parameters]\r\n0=''\r\n1='-x'\r\n"
+                  "[Directory]\r\n0='C:\\a'\r\n1='C:\\b'\r\n2='C:\\c'\r\n3='C:\\d'\r\n"
+                  "4='C:\\e'\r\n5='C:\\f'\r\n6='C:\\g'\r\n7='C:\\h'\r\n8='C:\\i'\r\n9='C:\\j'\r\n");
+    Start();
+    // Values equal ignoring case merge at the place of the top one, as first stored.
+    EXPECT_EQ(Form->FileEdt->Items(), (TStrings{L"c:\\NEW.exe", L"C:\\old.exe"}));
+    EXPECT_EQ(Form->FileEdt->Text(), L"C:\\new.exe");
+    EXPECT_EQ(Form->ParametersEdt->Items(), (TStrings{L"", L"-x"}));
+    EXPECT_EQ(Form->ParametersEdt->Text(), L"");
+    EXPECT_EQ(Form->DirectoryEdt->Items(), (TStrings{L"C:\\a", L"C:\\b", L"C:\\c", L"C:\\d",
+                                                     L"C:\\e", L"C:\\f", L"C:\\g", L"C:\\h"}));
+    EXPECT_FALSE(Form->Modified());
+    EXPECT_TRUE(Form->OpenAct->Enabled());
+    EXPECT_TRUE(Form->OpenButton->Enabled());
+}
+
+TEST_F(OstrelForm, CommandLineSortsByPathExtAndFocusesOpen) {
+    TEnvVar pathExt(L"PATHEXT", L".COM;.EXE;.BAT");
+    WriteSettings("[Parameters]\r\n0='-old'\r\n");
+    std::wstring document = L"C:\\my docs\\a b.txt";
+    Start({L"C:\\Tools\\run.exe", document});
+    EXPECT_EQ(Form->FileEdt->Text(), L"C:\\Tools\\run.exe");
+    EXPECT_EQ(Form->ParametersEdt->Text(), document);
+    EXPECT_EQ(Focus(), Form->OpenButton->Handle());
+    // Taken once only.
+    Form->ParametersEdt->SetText(L"edited");
+    Application().Idle();
+    EXPECT_EQ(Form->ParametersEdt->Text(), L"edited");
+}
+
+struct TDropCase {
+    const char* Name;
+    const wchar_t* PathExt; // nullptr: unset
+    TStrings Dropped;
+    std::wstring File, Parameters;
+};
+void PrintTo(const TDropCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class OstrelDrops : public OstrelForm, public testing::WithParamInterface<TDropCase> {};
+
+TEST_P(OstrelDrops, EachPathReplacesTheTextOfItsBox) {
+    const TDropCase& c = GetParam();
+    TEnvVar pathExt(L"PATHEXT", c.PathExt);
+    WriteSettings("[File]\r\n0='C:\\kept.exe'\r\n[Parameters]\r\n0='kept'\r\n");
+    Start();
+    ::SendMessageW(Form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(c.Dropped)), 0);
+    EXPECT_EQ(Form->FileEdt->Text(), c.File);
+    EXPECT_EQ(Form->ParametersEdt->Text(), c.Parameters);
+    // The keyboard stays in the box that took the last path.
+    bool lastIsFile = Form->FileEdt->Text() == c.Dropped.back();
+    EXPECT_EQ(Focus(), (lastIsFile ? Form->FileEdt : Form->ParametersEdt)->EditHandle());
+}
+
+const std::wstring KLongPath =
+    L"C:\\" + std::wstring(120, L'長') + L"\\" + std::wstring(200, L'x') + L".txt";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OstrelDrops,
+    testing::Values(
+        TDropCase{"ThreeDocuments",
+                  L".EXE",
+                  {L"C:\\1.txt", L"C:\\2.txt", L"C:\\3.txt"},
+                  L"C:\\kept.exe",
+                  L"C:\\3.txt"},
+        TDropCase{"CapitalsMatchSmallLetters", L".exe", {L"C:\\RUN.EXE"}, L"C:\\RUN.EXE", L"kept"},
+        TDropCase{"PathExtUnset", nullptr, {L"C:\\run.exe"}, L"C:\\kept.exe", L"C:\\run.exe"},
+        TDropCase{"EmptyElementTakesFolders", L".EXE;", {L"C:\\Windows"}, L"C:\\Windows", L"kept"},
+        TDropCase{"LongPathArrivesWhole", L".EXE", {KLongPath}, L"C:\\kept.exe", KLongPath}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(OstrelForm, DroppedShortcutsGiveTheirTargets) {
+    TEnvVar pathExt(L"PATHEXT", L".COM;.EXE");
+    std::wstring document = Dir.WriteFile(L"文書.txt", "text");
+    std::wstring documentLink = Dir / L"文書へ.LNK", programLink = Dir / L"run.lnk";
+    ASSERT_EQ(MakeShortcut(documentLink, document), 0u);
+    ASSERT_EQ(MakeShortcut(programLink, RecorderExe()), 0u);
+    Start();
+    ::SendMessageW(Form->Handle(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(MakeDrop({documentLink, programLink})), 0);
+    EXPECT_EQ(_wcsicmp(Form->ParametersEdt->Text().c_str(), document.c_str()), 0)
+        << testing::PrintToString(Form->ParametersEdt->Text());
+    EXPECT_EQ(_wcsicmp(Form->FileEdt->Text().c_str(), RecorderExe().c_str()), 0)
+        << testing::PrintToString(Form->FileEdt->Text());
+}
+
+TEST_F(OstrelForm, EnterRunsTheProgramWithTheDocumentInTheDirectoryAndSavesTheHistories) {
+    TEnvVar pathExt(L"PATHEXT", L".COM;.EXE");
+    std::wstring work = Dir.MakeDir(L"作業 フォルダ");
+    std::wstring document = Dir.WriteFile(L"my document.txt", "text");
+    Start({RecorderExe(), document});
+    Form->DirectoryEdt->SetText(work);
+    Form->ShowCbx->SetItemIndex(2);
+    ASSERT_EQ(Focus(), Form->OpenButton->Handle());
+    Press(VK_RETURN);
+    TRecord record;
+    ASSERT_TRUE(WaitForRecord(record));
+    // The parameters unquoted after the program, as typed.
+    EXPECT_TRUE(record.CommandLine.ends_with(L" " + document))
+        << testing::PrintToString(record.CommandLine);
+    EXPECT_EQ(_wcsicmp(record.Folder.c_str(), work.c_str()), 0)
+        << testing::PrintToString(record.Folder);
+    EXPECT_EQ(record.Show, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(Form->Closed());
+    TAppIniFile ini(Settings);
+    EXPECT_EQ(ini.ReadSectionValues(L"File"), TStrings{L"0=" + RecorderExe()});
+    EXPECT_EQ(ini.ReadSectionValues(L"Parameters"), TStrings{L"0=" + document});
+    EXPECT_EQ(ini.ReadSectionValues(L"Directory"), TStrings{L"0=" + work});
+    std::string text = SettingsText();
+    EXPECT_NE(text.find("[File]"), std::string::npos);
+    EXPECT_LT(text.find("[File]"), text.find("[Parameters]"));
+    EXPECT_LT(text.find("[Parameters]"), text.find("[Directory]"));
+    EXPECT_NE(text.find("[File]\r\n0='"), std::string::npos) << text;
+}
+
+TEST_F(OstrelForm, NinthFileDropsTheOldestAndEmptyValuesAreKept) {
+    std::string file = "[File]\r\n";
+    for (int i = 0; i < 8; ++i)
+        file += std::to_string(i) + "='C:\\old" + std::to_string(i) + ".exe'\r\n";
+    WriteSettings(file);
+    Start();
+    Form->FileEdt->SetText(RecorderExe());
+    Form->OpenAct->Execute();
+    TRecord record;
+    ASSERT_TRUE(WaitForRecord(record));
+    ASSERT_TRUE(Form->Closed());
+    TAppIniFile ini(Settings);
+    TStrings files = ini.ReadSectionValues(L"File");
+    ASSERT_EQ(files.size(), 8u);
+    EXPECT_EQ(files.front(), L"0=" + RecorderExe());
+    EXPECT_EQ(files.back(), L"7=C:\\old6.exe");
+    EXPECT_EQ(ini.ReadSectionValues(L"Parameters"), TStrings{L"0="});
+    EXPECT_NE(SettingsText().find("[Parameters]\r\n0=''"), std::string::npos) << SettingsText();
+}
+
+TEST_F(OstrelForm, UnchangedRunLeavesTheSettingsFileUntouched) {
+    // The recorder's path (ASCII) in the file, as a hand-edited file might hold it.
+    std::wstring exe = RecorderExe();
+    std::string exeAnsi(exe.begin(), exe.end());
+    std::string before = "; edited by hand\r\n[File]\r\n0='" + exeAnsi +
+                         "'\r\n[Parameters]\r\n0=''\r\n[Directory]\r\n0=''\r\n";
+    WriteSettings(before);
+    FILETIME written{};
+    {
+        TFileHandle file(::CreateFileW(Settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+        ::GetFileTime(file.Get(), nullptr, nullptr, &written);
+    }
+    Start();
+    ASSERT_EQ(Form->FileEdt->Text(), exe);
+    Form->OpenAct->Execute();
+    TRecord record;
+    ASSERT_TRUE(WaitForRecord(record));
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(SettingsText(), before);
+    TFileHandle file(::CreateFileW(Settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    FILETIME after{};
+    ::GetFileTime(file.Get(), nullptr, nullptr, &after);
+    EXPECT_EQ(::CompareFileTime(&written, &after), 0);
+}
+
+TEST_F(OstrelForm, FailedStartKeepsTheWindowWithTheHistoryUpdated) {
+    Start();
+    std::wstring missing = Dir / L"ない.exe";
+    Form->FileEdt->SetText(missing);
+    {
+        // The shell says so in a box of its own; the tool adds none.
+        TMessageBoxWatcher shellMessage(L"", 3000);
+        Form->OpenAct->Execute();
+    }
+    EXPECT_FALSE(Form->Closed());
+    EXPECT_TRUE(Form->Modified());
+    EXPECT_EQ(Form->FileEdt->Items(), TStrings{missing});
+    Form->CancelAct->Execute();
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(TAppIniFile(Settings).ReadSectionValues(L"File"), TStrings{L"0=" + missing});
+}
+
+TEST_F(OstrelForm, RunAsStartsTheProgramMinimisedWithTheTypedLetterCase) {
+    WriteSettings("[Parameters]\r\n0='-A'\r\n1='other'\r\n");
+    Start();
+    Form->FileEdt->SetText(RecorderExe());
+    Form->ParametersEdt->SetText(L"-a");
+    Form->ShowCbx->SetItemIndex(1);
+    Application().Idle();
+    ASSERT_TRUE(Form->RunAsButton->Enabled());
+    ::SendMessageW(Form->RunAsButton->Handle(), BM_CLICK, 0, 0);
+    TRecord record;
+    ASSERT_TRUE(WaitForRecord(record));
+    // The stored item stays as stored, but what runs is what was typed.
+    EXPECT_TRUE(record.CommandLine.ends_with(L" -a")) << testing::PrintToString(record.CommandLine);
+    EXPECT_EQ(record.Show, SW_MINIMIZE);
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(TAppIniFile(Settings).ReadSectionValues(L"Parameters"),
+              (TStrings{L"0=-A", L"1=other"}));
+}
+
+TEST_F(OstrelForm, EnterAndEscapeCloseAnOpenSuggestionListFirst) {
+    Start();
+    TComboBoxAf& box = *Form->DirectoryEdt;
+    if (!box.StrEnum())
+        GTEST_SKIP() << "the shell's auto-complete object is not available";
+    Dir.MakeDir(L"sub1");
+    Dir.MakeDir(L"sub2");
+    Form->FileEdt->SetText(RecorderExe());
+    ::SetForegroundWindow(Form->Handle());
+    ::SetFocus(box.EditHandle());
+    if (Focus() != box.EditHandle())
+        GTEST_SKIP() << "the box did not get the keyboard on this display";
+    auto typeAndWait = [&](const std::wstring& text) {
+        for (wchar_t c : text)
+            ::PostMessageW(box.EditHandle(), WM_CHAR, c, 1);
+        return Application().RunUntil([&] { return box.SuggestDropedDown(); }, 5000);
+    };
+    ASSERT_TRUE(typeAndWait(Dir.Path() + L"\\su"));
+    Press(VK_RETURN);
+    EXPECT_FALSE(box.SuggestDropedDown());
+    ASSERT_TRUE(typeAndWait(L"b"));
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(box.SuggestDropedDown());
+    // Neither key ran the program nor closed the window.
+    PumpFor(200);
+    EXPECT_FALSE(Form->Closed());
+    EXPECT_FALSE(FileExists(Record));
+    // The action closes an open list before anything else, too.
+    ASSERT_TRUE(typeAndWait(L"1"));
+    EXPECT_TRUE(Form->CloseSuggestDropDown());
+    EXPECT_FALSE(box.SuggestDropedDown());
+    EXPECT_FALSE(Form->CloseSuggestDropDown());
+    EXPECT_EQ(Focus(), box.EditHandle());
+}
+
+} // namespace
