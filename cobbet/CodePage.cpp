@@ -252,11 +252,13 @@ std::wstring TEncoding::Decode(std::string_view bytes) const {
     } else if (!bytes.empty()) {
         int length = ::MultiByteToWideChar(FCodePage, 0, bytes.data(),
                                            static_cast<int>(bytes.size()), nullptr, 0);
-        if (length <= 0)
-            return DecodeWithService(FCodePage, bytes);
-        text.resize(static_cast<size_t>(length));
-        ::MultiByteToWideChar(FCodePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                              text.data(), length);
+        if (length <= 0) {
+            text = DecodeWithService(FCodePage, bytes);
+        } else {
+            text.resize(static_cast<size_t>(length));
+            ::MultiByteToWideChar(FCodePage, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                  text.data(), length);
+        }
     }
     // The text ends at its first NUL.
     text.resize(std::min(text.size(), text.find(L'\0')));
