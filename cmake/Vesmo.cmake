@@ -55,18 +55,25 @@ function(vesmo_version_resource target file)
     target_sources(${target} PRIVATE ${rc})
 endfunction()
 
-# vesmo_test(<name> SOURCES ... LIBS ... [LOCKS <resource>...] [SERIAL])
+# vesmo_test(<name> SOURCES ... LIBS ... [LOCKS <resource>...] [DPI <dots per inch>])
 # A GoogleTest program run under Wine; each test case becomes one ctest entry.
 # LOCKS names the shared resources the cases use (clipboard, display focus, a tool's DDE name,
 # the registration keys); such cases never run at the same time as each other.
+# DPI runs the whole program (also its test discovery) in a Wine prefix of its own whose
+# display has that DPI.
 function(vesmo_test name)
     if(NOT BUILD_TESTING)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DPI" "SOURCES;LIBS;LOCKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/testing/test.rc)
     target_link_libraries(${name} PRIVATE vesmo_testing ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(ARG_DPI)
+        # The emulator, not the test's environment: discovery must run in that prefix too.
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                              "env;VESMO_DPI=${ARG_DPI};${CMAKE_CROSSCOMPILING_EMULATOR}")
+    endif()
     set(props TIMEOUT 120 ENVIRONMENT "VESMO_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
     if(ARG_LOCKS)
         # Test discovery passes one value per property, so the named resources share one

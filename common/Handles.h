@@ -70,6 +70,10 @@ struct TMenuTraits {
     static HMENU Invalid() { return nullptr; }
     static void Close(HMENU h) { ::DestroyMenu(h); }
 };
+struct TIconTraits {
+    static HICON Invalid() { return nullptr; }
+    static void Close(HICON h) { ::DestroyIcon(h); }
+};
 struct TPidlTraits {
     static LPITEMIDLIST Invalid() { return nullptr; }
     static void Close(LPITEMIDLIST p) { ::CoTaskMemFree(p); }
@@ -83,6 +87,7 @@ using TGdiObject = TUniqueHandle<HGDIOBJ, TGdiTraits>;
 using TGlobalMem = TUniqueHandle<HGLOBAL, TGlobalTraits>;
 using TModule = TUniqueHandle<HMODULE, TModuleTraits>;
 using TMenuHandle = TUniqueHandle<HMENU, TMenuTraits>;
+using TIconHandle = TUniqueHandle<HICON, TIconTraits>;
 using TPidl = TUniqueHandle<LPITEMIDLIST, TPidlTraits>;
 
 // Locks an HGLOBAL for the lifetime of the object.

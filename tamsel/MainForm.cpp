@@ -38,7 +38,7 @@ TAttributeSetting BoxAndSwitch(const TCheckBox& box, const TToggleSwitch& toggle
     return {box.Checked(), toggle.IsOn()};
 }
 
-// Layout of the window, in pixels of its client area.
+// Layout of the window, in pixels of its client area at 96 DPI (scaled to the form's DPI).
 constexpr int ClientWidth = 584, ClientHeight = 336;
 constexpr int PanelHeight = 152;
 constexpr int PageRightMargin = ClientWidth - 8 - 485;
@@ -531,13 +531,17 @@ void TMainForm::ShowRowCount() {
 void TMainForm::Arrange(int width, int height) {
     if (!SettingPanel || !ResultView || !StatusBar)
         return;
-    SettingPanel->SetBounds(0, 0, width, PanelHeight);
-    PropertyPage->SetBounds(8, 8, std::max(width - 8 - PageRightMargin, 0), 136);
-    OKButton->SetBounds(width - ButtonRightOffset, 28, 75, 25);
-    CancelButton->SetBounds(width - ButtonRightOffset, 61, 75, 25);
-    ApplyButton->SetBounds(width - ButtonRightOffset, 94, 75, 25);
-    ResultView->SetBounds(0, PanelHeight, width, std::max(height - PanelHeight - StatusHeight, 0));
-    StatusBar->SetBounds(0, std::max(height - StatusHeight, 0), width, StatusHeight);
+    // `width` and `height` are pixels; the layout's figures are scaled to the form's DPI.
+    int panelHeight = Scale(PanelHeight), buttonLeft = width - Scale(ButtonRightOffset);
+    int statusHeight = Scale(StatusHeight);
+    SettingPanel->SetBounds(0, 0, width, panelHeight);
+    PropertyPage->SetBounds(Scale(8), Scale(8), std::max(width - Scale(8 + PageRightMargin), 0),
+                            Scale(136));
+    OKButton->SetBounds(buttonLeft, Scale(28), Scale(75), Scale(25));
+    CancelButton->SetBounds(buttonLeft, Scale(61), Scale(75), Scale(25));
+    ApplyButton->SetBounds(buttonLeft, Scale(94), Scale(75), Scale(25));
+    ResultView->SetBounds(0, panelHeight, width, std::max(height - panelHeight - statusHeight, 0));
+    StatusBar->SetBounds(0, std::max(height - statusHeight, 0), width, statusHeight);
 }
 
 LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

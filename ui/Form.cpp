@@ -15,6 +15,22 @@ BOOL CALLBACK SetFontProc(HWND child, LPARAM font) {
     return TRUE;
 }
 
+HFONT CreateFormFont(UINT dpi) {
+    return ::CreateFontW(-ScaleDpi(11, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                         DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+BOOL CALLBACK CollectChildProc(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+// A value of one DPI at another, as an edge: neighbours that touch keep touching.
+int Rescale(int value, UINT from, UINT to) {
+    return ::MulDiv(value, static_cast<int>(to), static_cast<int>(from));
+}
+
 } // namespace
 
 std::vector<std::wstring> ReadDroppedFiles(HDROP drop) {
@@ -34,9 +50,9 @@ std::vector<std::wstring> ReadDroppedFiles(HDROP drop) {
 TForm::~TForm() = default;
 
 void TForm::Create() {
-    FFont.Reset(::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
+    UINT dpi = SystemDpi();
+    SetLayoutDpi(dpi);
+    FFont.Reset(CreateFormFont(dpi));
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     if (!FArgs.FixedBorder)
         style |= WS_THICKFRAME;
@@ -50,7 +66,7 @@ void TForm::Create() {
     TForm* main = Application().MainForm();
     if (!main || main == this)
         exStyle |= WS_EX_APPWINDOW;
-    RECT frame{0, 0, FArgs.ClientWidth, FArgs.ClientHeight};
+    RECT frame{0, 0, ScaleDpi(FArgs.ClientWidth, dpi), ScaleDpi(FArgs.ClientHeight, dpi)};
     ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     int width = frame.right - frame.left;
     int height = frame.bottom - frame.top;
@@ -67,12 +83,83 @@ void TForm::Create() {
     params.Width = width;
     params.Height = height;
     CreateHandle(params);
+    // On a monitor of another DPI than the system's, the window is laid out at its own.
+    if (UINT own = WindowDpi(Handle()); own != dpi)
+        ApplyDpi(own, nullptr);
+    else
+        LoadIcons(dpi);
     // Any other form is owned by the main one, so it has no task-bar button of its own.
     if (main && main != this && main->Handle())
         ::SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main->Handle()));
     CreateControls();
     ::EnumChildWindows(Handle(), &SetFontProc, reinterpret_cast<LPARAM>(Font()));
     FormCreate();
+}
+
+void TForm::LoadIcons(UINT dpi) {
+    // Drawn at the size the DPI asks for, chosen from the icon's own images.
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    auto load = [&](int size) {
+        return static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               ScaleDpi(size, dpi), ScaleDpi(size, dpi), 0));
+    };
+    TIconHandle small(load(16)), big(load(32));
+    if (small)
+        ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.Get()));
+    if (big)
+        ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.Get()));
+    FSmallIcon = std::move(small);
+    FBigIcon = std::move(big);
+}
+
+void TForm::ApplyDpi(UINT dpi, const RECT* frame) {
+    UINT old = Dpi();
+    RECT client = ClientRect();
+    // Every bound is read before any moves: a control that lays out its own children when
+    // resized must not have them scaled twice.
+    std::vector<HWND> children;
+    ::EnumChildWindows(Handle(), &CollectChildProc, reinterpret_cast<LPARAM>(&children));
+    std::vector<RECT> bounds;
+    for (HWND child : children) {
+        RECT rect{};
+        ::GetWindowRect(child, &rect);
+        ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+        bounds.push_back(rect);
+    }
+    SetLayoutDpi(dpi);
+    TGdiObject oldFont = std::move(FFont);
+    FFont.Reset(CreateFormFont(dpi));
+    LoadIcons(dpi);
+    for (size_t i = 0; i < children.size(); ++i) {
+        const RECT& r = bounds[i];
+        int left = Rescale(r.left, old, dpi), top = Rescale(r.top, old, dpi);
+        ::SetWindowPos(children[i], nullptr, left, top, Rescale(r.right, old, dpi) - left,
+                       Rescale(r.bottom, old, dpi) - top,
+                       SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        if (reinterpret_cast<HGDIOBJ>(::SendMessageW(children[i], WM_GETFONT, 0, 0)) ==
+            oldFont.Get())
+            ApplyFont(children[i]);
+    }
+    for (HWND child : children) {
+        if (TWindow* control = FromHandle(child))
+            control->DpiChanged(old, dpi);
+    }
+    RECT target{};
+    if (frame) {
+        target = *frame;
+    } else {
+        ::GetWindowRect(Handle(), &target);
+        RECT wanted{0, 0, Rescale(client.right, old, dpi), Rescale(client.bottom, old, dpi)};
+        ::AdjustWindowRectEx(&wanted, static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_STYLE)),
+                             FALSE, static_cast<DWORD>(::GetWindowLongW(Handle(), GWL_EXSTYLE)));
+        target.right = target.left + wanted.right - wanted.left;
+        target.bottom = target.top + wanted.bottom - wanted.top;
+    }
+    // The resize sends WM_SIZE, so a form that arranges its controls does it at the new DPI.
+    ::SetWindowPos(Handle(), nullptr, target.left, target.top, target.right - target.left,
+                   target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::RedrawWindow(Handle(), nullptr, nullptr,
+                   RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TForm::ApplyFont(HWND child) const {
@@ -121,6 +208,9 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case KWmDpiChanged:
+        ApplyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_DROPFILES:
         WMDropFiles(ReadDroppedFiles(reinterpret_cast<HDROP>(wParam)));
         return 0;

@@ -1,5 +1,7 @@
-// A top-level window of a tool: class "TMainForm", a caption, a client area of the given pixels
-// (not scaled), the font "Tahoma" at height -11 for every control, centred on the screen.
+// A top-level window of a tool: class "TMainForm", a caption, a client area of the given size,
+// the font "Tahoma" at height -11 for every control, centred on the screen. Every size is the
+// 96-DPI layout, scaled to the window's DPI; on WM_DPICHANGED the form takes the suggested
+// rectangle and scales its controls, font and images to the new DPI.
 // Lifecycle: Create() makes the window, then CreateControls(), then FormCreate(); Show() shows
 // it. FormDestroy() runs when the window is destroyed (Close, or the user closing it); closing
 // the main form ends the program. Destroying the object of a form that is still open destroys
@@ -58,8 +60,14 @@ class TForm : public TWindow {
     const TArgs& Args() const { return FArgs; }
 
   private:
+    // Lays the form out at the DPI: font, icons, every control's bounds; then the window takes
+    // `frame` (screen coordinates), or keeps its place with the client area scaled.
+    void ApplyDpi(UINT dpi, const RECT* frame);
+    void LoadIcons(UINT dpi);
+
     TArgs FArgs;
     TGdiObject FFont;
+    TIconHandle FSmallIcon, FBigIcon;
     bool FClosed = false;
     HWND FLastFocus = nullptr;
 };

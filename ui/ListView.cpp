@@ -52,7 +52,7 @@ TListView::TListView(TWindow& parent, TArgs args)
         LVCOLUMNW lvc{};
         lvc.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         lvc.pszText = const_cast<wchar_t*>(column.Caption.c_str());
-        lvc.cx = column.Width;
+        lvc.cx = Scale(column.Width);
         lvc.iSubItem = index;
         ListView_InsertColumn(Handle(), index, &lvc);
         ++index;
@@ -215,4 +215,12 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
     }
     }
     return false;
+}
+
+void TListView::DpiChanged(UINT oldDpi, UINT newDpi) {
+    for (int i = 0, count = ColumnCount(); i < count; ++i) {
+        int width = ListView_GetColumnWidth(Handle(), i);
+        ListView_SetColumnWidth(
+            Handle(), i, ::MulDiv(width, static_cast<int>(newDpi), static_cast<int>(oldDpi)));
+    }
 }

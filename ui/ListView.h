@@ -68,6 +68,7 @@ class TListView : public TControl {
 
   protected:
     bool HandleNotify(NMHDR* header, LRESULT& result) override;
+    void DpiChanged(UINT oldDpi, UINT newDpi) override;
     // LVN_COLUMNCLICK; fires OnColumnClick.
     virtual void ColumnClick(int column);
 

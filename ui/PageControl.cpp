@@ -8,6 +8,7 @@ TTabSheet::TTabSheet(HWND pageControl, const std::wstring& caption) {
     params.Caption = caption;
     params.Style = WS_CHILD | WS_CLIPSIBLINGS;
     params.ExStyle = WS_EX_CONTROLPARENT;
+    params.DesignUnits = false; // measured from the page control
     params.Left = 0, params.Top = 0, params.Width = client.right, params.Height = client.bottom;
     params.Parent = pageControl;
     params.Menu = NextId();

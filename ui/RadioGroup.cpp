@@ -26,11 +26,12 @@ TRadioGroup::TRadioGroup(TWindow& parent, TArgs args) : FOnClick(std::move(args.
     for (int i = 0; i < count; ++i) {
         int column = rows ? i / rows : 0, row = rows ? i % rows : 0;
         DWORD style = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
-        HWND button = ::CreateWindowExW(
-            0, WC_BUTTONW, args.Items[static_cast<size_t>(i)].c_str(), style,
-            margin + column * columnWidth, top + row * rowHeight + (rowHeight - 17) / 2,
-            columnWidth - 4, 17, Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + 1)),
-            ::GetModuleHandleW(nullptr), nullptr);
+        HWND button = ::CreateWindowExW(0, WC_BUTTONW, args.Items[static_cast<size_t>(i)].c_str(),
+                                        style, Scale(margin + column * columnWidth),
+                                        Scale(top + row * rowHeight + (rowHeight - 17) / 2),
+                                        Scale(columnWidth - 4), Scale(17), Handle(),
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + 1)),
+                                        ::GetModuleHandleW(nullptr), nullptr);
         if (font)
             ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         FButtons.push_back(button);

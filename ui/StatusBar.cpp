@@ -10,12 +10,21 @@ TStatusBar::TStatusBar(TWindow& parent, TArgs args) {
     params.Parent = parent.Handle();
     params.Menu = NextId();
     CreateSubclassed(STATUSCLASSNAMEW, params);
+    FPanelWidths = std::move(args.PanelWidths);
+    SetParts();
+}
+
+void TStatusBar::SetParts() {
     std::vector<int> edges;
     int right = 0;
-    for (int width : args.PanelWidths)
-        edges.push_back(right += width);
+    for (int width : FPanelWidths)
+        edges.push_back(Scale(right += width));
     if (!edges.empty())
         ::SendMessageW(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+}
+
+void TStatusBar::DpiChanged(UINT, UINT) {
+    SetParts();
 }
 
 void TStatusBar::SetPanelText(int index, const std::wstring& text) {

@@ -1,4 +1,4 @@
-// A status bar with panels of fixed widths (pixels), placed by its creator.
+// A status bar with panels of fixed widths (design units), placed by its creator.
 #pragma once
 
 #include "Window.h"
@@ -16,4 +16,11 @@ class TStatusBar : public TControl {
 
     void SetPanelText(int index, const std::wstring& text);
     std::wstring PanelText(int index) const;
+
+  protected:
+    void DpiChanged(UINT oldDpi, UINT newDpi) override;
+
+  private:
+    void SetParts();
+    std::vector<int> FPanelWidths; // design units
 };

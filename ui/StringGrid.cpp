@@ -84,6 +84,8 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
     params.Background = nullptr; // every pixel is painted from the buffer
     params.ClassStyle = CS_DBLCLKS;
     CreateHandle(params);
+    if (Dpi() != KDesignDpi)
+        DpiChanged(KDesignDpi, Dpi());
 
     TOwnedWindow::TCreateParams tip;
     tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
@@ -1304,4 +1306,19 @@ void TStringGrid::UpdateHintTool(POINT client) {
     ::GetClientRect(Handle(), &tool.rect);
     ::SendMessageW(FToolTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
     FHintRect = RECT{};
+}
+
+void TStringGrid::DpiChanged(UINT oldDpi, UINT newDpi) {
+    auto rescale = [&](int value) {
+        return ::MulDiv(value, static_cast<int>(newDpi), static_cast<int>(oldDpi));
+    };
+    std::vector<int> widths;
+    for (int col = 0; col < ColCount(); ++col)
+        widths.push_back(rescale(ColWidths(col)));
+    FModel.SetDefaultColWidth(rescale(DefaultColWidth()));
+    FModel.SetDefaultRowHeight(rescale(DefaultRowHeight()));
+    for (int col = 0; col < ColCount(); ++col)
+        FModel.SetColWidth(col, widths[static_cast<size_t>(col)]);
+    ColWidthsChanged();
+    RowHeightsChanged();
 }

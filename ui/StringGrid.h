@@ -171,6 +171,9 @@ class TStringGrid : public TControl {
     virtual std::unique_ptr<TInplaceEdit> CreateEditor();
     virtual void ColWidthsChanged();
     virtual void RowHeightsChanged();
+    // Column widths and the default row height follow the DPI; sizes set before Create are
+    // the 96-DPI layout's.
+    void DpiChanged(UINT oldDpi, UINT newDpi) override;
     virtual void KeyDown(WORD& key, TShiftState shift);
     virtual void KeyPress(wchar_t& key);
     virtual void KeyUp(WORD& key, TShiftState shift);

@@ -7,6 +7,7 @@ TTabPage::TTabPage(HWND tabControl, const RECT& bounds) {
     params.ClassName = L"VesmoTabPage";
     params.Style = WS_CHILD | WS_CLIPSIBLINGS;
     params.ExStyle = WS_EX_CONTROLPARENT;
+    params.DesignUnits = false; // measured from the tab control
     params.Left = bounds.left, params.Top = bounds.top;
     params.Width = bounds.right - bounds.left, params.Height = bounds.bottom - bounds.top;
     params.Parent = tabControl;

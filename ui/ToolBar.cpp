@@ -1,5 +1,7 @@
 #include "ToolBar.h"
 
+#include "ImageList.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@ TToolBar::TToolBar(TWindow& parent, TArgs args) : FActions(std::move(args.Button
     params.Menu = NextId();
     CreateSubclassed(TOOLBARCLASSNAMEW, params);
     ::SendMessageW(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    if (TImageList* images = TImageList::FromHandle(args.Images))
+        images->SetDpi(Dpi());
     ::SendMessageW(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(args.Images));
     for (auto& dropDown : args.DropDowns) {
         auto it = std::find(FActions.begin(), FActions.end(), dropDown.Button);
@@ -156,4 +160,18 @@ bool TToolBar::HandleNotify(NMHDR* header, LRESULT& result) {
     }
     result = 0;
     return true;
+}
+
+void TToolBar::DpiChanged(UINT, UINT newDpi) {
+    auto images = reinterpret_cast<HIMAGELIST>(::SendMessageW(Handle(), TB_GETIMAGELIST, 0, 0));
+    TImageList* list = TImageList::FromHandle(images);
+    if (!list)
+        return;
+    list->SetDpi(newDpi);
+    int width = 0, height = 0;
+    ::ImageList_GetIconSize(images, &width, &height);
+    ::SendMessageW(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    ::SendMessageW(Handle(), TB_SETBITMAPSIZE, 0, MAKELPARAM(width, height));
+    ::SendMessageW(Handle(), TB_AUTOSIZE, 0, 0);
+    ::InvalidateRect(Handle(), nullptr, TRUE);
 }

@@ -48,6 +48,7 @@ class TToolBar : public TControl {
   protected:
     bool HandleCommand(WORD code, WORD id) override;
     bool HandleNotify(NMHDR* header, LRESULT& result) override;
+    void DpiChanged(UINT oldDpi, UINT newDpi) override;
 
   private:
     void Sync(size_t index);

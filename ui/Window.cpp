@@ -11,6 +11,31 @@ const wchar_t* const KObjectProp = L"VesmoWindowObject";
 
 } // namespace
 
+UINT SystemDpi() {
+    HDC screen = ::GetDC(nullptr);
+    int dpi = screen ? ::GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : KDesignDpi;
+}
+
+UINT WindowDpi(HWND window) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    UINT dpi = window && getDpiForWindow ? getDpiForWindow(window) : 0;
+    return dpi ? dpi : SystemDpi();
+}
+
+UINT TWindow::Dpi() const {
+    if (FDpi)
+        return FDpi;
+    HWND root = FHandle ? ::GetAncestor(FHandle, GA_ROOT) : nullptr;
+    if (TWindow* top = FromHandle(root); top && top->FDpi)
+        return top->FDpi;
+    return WindowDpi(FHandle);
+}
+
 TWindow::~TWindow() {
     DestroyHandle();
 }
@@ -49,7 +74,31 @@ RECT TWindow::ClientRect() const {
     return rect;
 }
 
-void TWindow::CreateHandle(const TCreateParams& params) {
+TWindow::TCreateParams TWindow::InPixels(const TCreateParams& params) {
+    TCreateParams result = params;
+    if (!params.DesignUnits || !params.Parent || !(params.Style & WS_CHILD))
+        return result;
+    TWindow* parent = FromHandle(params.Parent);
+    UINT dpi = parent ? parent->Dpi() : WindowDpi(params.Parent);
+    if (dpi == KDesignDpi)
+        return result;
+    // Edges are scaled, not sizes, so neighbours that touch at 96 DPI still touch.
+    auto scale = [dpi](int start, int extent, int& pixelStart, int& pixelExtent) {
+        if (start == CW_USEDEFAULT) {
+            pixelExtent = extent == CW_USEDEFAULT ? extent : ScaleDpi(extent, dpi);
+            return;
+        }
+        pixelStart = ScaleDpi(start, dpi);
+        if (extent != CW_USEDEFAULT)
+            pixelExtent = ScaleDpi(start + extent, dpi) - pixelStart;
+    };
+    scale(params.Left, params.Width, result.Left, result.Width);
+    scale(params.Top, params.Height, result.Top, result.Height);
+    return result;
+}
+
+void TWindow::CreateHandle(const TCreateParams& design) {
+    TCreateParams params = InPixels(design);
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{sizeof(existing)};
     if (!::GetClassInfoExW(instance, params.ClassName, &existing)) {
@@ -74,7 +123,8 @@ void TWindow::CreateHandle(const TCreateParams& params) {
     }
 }
 
-void TWindow::CreateSubclassed(const wchar_t* className, const TCreateParams& params) {
+void TWindow::CreateSubclassed(const wchar_t* className, const TCreateParams& design) {
+    TCreateParams params = InPixels(design);
     HWND window =
         ::CreateWindowExW(params.ExStyle, className, params.Caption.c_str(), params.Style,
                           params.Left, params.Top, params.Width, params.Height, params.Parent,

@@ -9,6 +9,20 @@
 
 #include <string>
 
+// Display scaling. Sizes in our code are the layout at 96 DPI ("design units"); a window shows
+// them multiplied by its DPI / 96.
+constexpr UINT KDesignDpi = 96;
+// WM_DPICHANGED; the SDK headers declare it only for newer target versions than ours.
+constexpr UINT KWmDpiChanged = 0x02E0;
+inline int ScaleDpi(int design, UINT dpi) {
+    return ::MulDiv(design, static_cast<int>(dpi), static_cast<int>(KDesignDpi));
+}
+// The DPI of the system (the primary monitor at logon).
+UINT SystemDpi();
+// The window's DPI: GetDpiForWindow, looked up at run time (older systems lack it), else the
+// system DPI.
+UINT WindowDpi(HWND window);
+
 class TWindow {
   public:
     TWindow() = default;
@@ -32,6 +46,11 @@ class TWindow {
     // Bounds in the parent's client coordinates.
     void SetBounds(int left, int top, int width, int height);
     RECT ClientRect() const;
+    // The DPI this window lays out at: the one its top-level form keeps (it follows
+    // WM_DPICHANGED), else the window's own.
+    UINT Dpi() const;
+    // A size of the 96-DPI layout at this window's DPI.
+    int Scale(int design) const { return ScaleDpi(design, Dpi()); }
 
   protected:
     struct TCreateParams {
@@ -45,12 +64,15 @@ class TWindow {
         HMENU Menu = nullptr; // child id for a child window
         HBRUSH Background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         UINT ClassStyle = 0; // CS_DBLCLKS for a class that handles double clicks
+        // A child's bounds are in design units, scaled to the parent's DPI at creation; false
+        // for bounds already in pixels (measured from a parent's client area).
+        bool DesignUnits = true;
     };
     // Creates a window of one of our own classes; WndProc sees every message from
     // WM_NCCREATE on. Throws EVesmoError when the window cannot be created.
-    void CreateHandle(const TCreateParams& params);
+    void CreateHandle(const TCreateParams& design);
     // Creates a window of an existing class (a common control) and subclasses it.
-    void CreateSubclassed(const wchar_t* className, const TCreateParams& params);
+    void CreateSubclassed(const wchar_t* className, const TCreateParams& design);
     // Detaches the object first, then destroys the window and its children: none of their
     // messages reaches this object any more (HandleDestroyed is not called).
     void DestroyHandle();
@@ -67,17 +89,26 @@ class TWindow {
     virtual bool HandleNotify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
     // After WM_NCDESTROY; the handle is already cleared.
     virtual void HandleDestroyed() {}
+    // The form moved from one DPI to another: sizes inside the control (columns, panels, rows,
+    // images) follow. Bounds and the font are already done by the form.
+    virtual void DpiChanged(UINT /*oldDpi*/, UINT /*newDpi*/) {}
+    // The DPI a top-level window lays out at (0: ask the system).
+    void SetLayoutDpi(UINT dpi) { FDpi = dpi; }
 
   private:
     static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR id, DWORD_PTR data);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    static TCreateParams InPixels(const TCreateParams& params);
     void Attach(HWND window);
     void Detach();
 
     HWND FHandle = nullptr;
     bool FSubclassed = false;
+    UINT FDpi = 0;
+
+    friend class TForm; // hands DPI changes to every control
 };
 
 // A window of an existing class that an object creates and owns without adding behaviour of
