@@ -64,7 +64,7 @@ bool SearchNames(const TNameList& names, TNameCursor& cursor, int direction,
         const TReplaceFence* rowFence = fence && fence->Row == row ? fence : nullptr;
         if (rowFence && rowFence->WholeRow)
             continue;
-        const std::wstring& name = names.At(row);
+        const std::wstring name = names.At(row);
         std::vector<TMatchSpan> matches = find(name);
         if (matches.empty())
             continue;

@@ -44,7 +44,7 @@ struct TNameCursor {
 // The names of the rows, read one at a time.
 struct TNameList {
     int Count = 0;
-    std::function<const std::wstring&(int row)> At;
+    std::function<std::wstring(int row)> At;
 };
 
 // What Replace All has already done in the current row, which its next search must respect.

@@ -63,8 +63,7 @@ bool TNameReplacer::SearchName() {
     PrepareSearch();
     TNameCursor cursor = Cursor();
     const int startRow = cursor.Row;
-    TNameList names{FGrid.RowCount(),
-                    [this](int row) -> const std::wstring& { return FGrid.Cells(KNameCol, row); }};
+    TNameList names{FGrid.RowCount(), [this](int row) { return FGrid.Cells(KNameCol, row); }};
     bool found = SearchNames(names, cursor, FDialog.Direction(),
                              [this](const std::wstring& name) { return Matches(name); });
     if (found || cursor.Row != startRow)
