@@ -55,6 +55,7 @@ void Run(int count) {
     TReplaceDialog dialog(regexp.Usable());
     dialog.Create();
     TNameReplacer replacer(host.Grid, regexp, dialog, [](const std::wstring&) {});
+    dialog.OnReplaceAll = [&replacer] { replacer.ReplaceAllFile(); };
     host.Show();
     Application().ProcessMessages();
 
