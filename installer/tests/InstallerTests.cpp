@@ -269,7 +269,11 @@ TEST_F(InstallerTest, SilentUninstallRemovesWhatItInstalledAndKeepsTheRest) {
     ASSERT_EQ(0, Setup(L""));
     for (const wchar_t* tool : MenuTools) {
         if (Packed(std::wstring(tool) + L".exe")) {
-            EXPECT_EQ(Dir() + L"\\", RegString(EnablingKeyPath(), tool)) << "/S enables " << tool;
+            // The fixture's Path= for Ferrant names its folder; the others are where they were
+            // installed.
+            const std::wstring folder =
+                std::wstring(tool) == L"Ferrant" ? L"D:\\Elsewhere\\" : Dir() + L"\\";
+            EXPECT_EQ(folder, RegString(EnablingKeyPath(), tool)) << "/S enables " << tool;
         }
     }
     const std::wstring mine = FTemp.WriteFile(L"Vesmo テスト\\mine.txt", "the user's");
