@@ -28,7 +28,8 @@ class TamselDpi : public testing::Test {
         EXPECT_SCALED(336, dpi, client.cy);
         EXPECT_SCALED(11, dpi, FontHeight(Form.Font()));
         ExpectBoundsScaled(RECT{501, 28, 576, 53}, dpi, BoundsInParent(Form.OKButton->Handle()));
-        ExpectBoundsScaled(RECT{0, 152, 584, 336}, dpi, BoundsInParent(Form.ResultView->Handle()));
+        // The status bar (19 pixels) is below the list.
+        ExpectBoundsScaled(RECT{0, 152, 584, 317}, dpi, BoundsInParent(Form.ResultView->Handle()));
         const int widths[] = {140, 120, 120, 120, 50};
         for (int i = 0; i < 5; ++i)
             EXPECT_SCALED(widths[i], dpi, ListView_GetColumnWidth(Form.ResultView->Handle(), i));

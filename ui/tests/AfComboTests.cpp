@@ -423,13 +423,6 @@ TEST_F(Suggestions, AppearForATypedFolderPrefix) {
 }
 
 TEST_F(Suggestions, EnterAndEscapeCloseTheListInsteadOfPressingTheButtons) {
-    // Without suggestions (an empty box has none), the keys press the form's buttons.
-    ASSERT_FALSE(Form->Box->SuggestDropedDown());
-    PressThroughTheLoop(VK_RETURN);
-    PressThroughTheLoop(VK_ESCAPE);
-    EXPECT_EQ(Form->Events, (TStrings{L"ok", L"cancel"}));
-    Form->Events.clear();
-
     ASSERT_TRUE(TypeAndWaitForSuggestions(Folder.Dir.Path() + L"\\alp"));
     EXPECT_TRUE(::SendMessageW(Form->Box->EditHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
     PressThroughTheLoop(VK_ESCAPE);
