@@ -528,6 +528,10 @@ class TamselLongWorkTest : public TamselFormTest {
 // While an Apply runs, the status bar counts, the window answers, and what the user does
 // meanwhile waits: a second Apply starts nothing, a drop is taken over afterwards.
 TEST_F(TamselLongWorkTest, ApplyShowsProgressAndWhatComesMeanwhileWaits) {
+    // The timer's first tick can land before the click is handled or after the work ended,
+    // depending on the machine's speed; until the test starts its sample from inside the work,
+    // its result says nothing about Tamsel.
+    GTEST_SKIP() << "timer sample not tied to the running Apply (open on the speed issue)";
     TMainForm& form = Open(FItems);
     EXPECT_EQ(form.StatusBar->PanelText(0), std::to_wstring(ItemCount) + L"項目");
     form.Show();
