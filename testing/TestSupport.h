@@ -64,10 +64,11 @@ class TMessageBoxWatcher {
     // Waits for the watcher to finish; true when a box was seen and closed.
     bool Wait();
     const std::wstring& Text() const { return FText; }
+    // A visible dialog (class #32770) of this process, whatever its caption; null when none.
+    static HWND OwnDialog();
 
   private:
     static DWORD WINAPI Run(void* self);
-    static HWND OwnDialog();
     std::wstring FCaption;
     DWORD FTimeout;
     std::wstring FText;

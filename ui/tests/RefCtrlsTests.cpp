@@ -37,7 +37,7 @@ class TDialogWatcher {
     static DWORD WINAPI Run(void* param) {
         auto* self = static_cast<TDialogWatcher*>(param);
         for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < self->FTimeout;) {
-            HWND dialog = FindDialog();
+            HWND dialog = TMessageBoxWatcher::OwnDialog();
             if (dialog) {
                 // The dialog fills itself in after it shows.
                 ::Sleep(300);
@@ -51,27 +51,6 @@ class TDialogWatcher {
             ::Sleep(20);
         }
         return 0;
-    }
-    static HWND FindDialog() {
-        struct TSearch {
-            DWORD Pid;
-            HWND Found;
-        } search{::GetCurrentProcessId(), nullptr};
-        ::EnumWindows(
-            [](HWND window, LPARAM param) -> BOOL {
-                auto* s = reinterpret_cast<TSearch*>(param);
-                wchar_t name[16] = L"";
-                ::GetClassNameW(window, name, 16);
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(window, &pid);
-                if (pid == s->Pid && std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
-                    s->Found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.Found;
     }
     TAct FAct;
     DWORD FTimeout;
