@@ -50,9 +50,6 @@ constexpr int BoxRows[] = {8, 33, 58, 83};
 // Hand-overs that arrived over DDE start from the message loop, never inside the DDE callback.
 constexpr UINT WM_RUN_PENDING = WM_APP + 1;
 
-// How often long work shows its count and lets the window answer.
-constexpr DWORD ProgressIntervalMs = 200;
-
 } // namespace
 
 TMainForm::TMainForm(std::vector<std::wstring> paramPaths)
@@ -492,7 +489,7 @@ TMainForm::TProgress::TProgress(TMainForm& form, size_t total, int stepsPerItem)
 
 void TMainForm::TProgress::Tick() {
     ++FSteps;
-    if (::GetTickCount() - FLastShown >= ProgressIntervalMs)
+    if (::GetTickCount() - FLastShown >= FForm.ProgressInterval)
         Pump();
 }
 
@@ -501,7 +498,7 @@ void TMainForm::TProgress::Skip(size_t steps) {
 }
 
 bool TMainForm::TProgress::KeepGoing() {
-    if (::GetTickCount() - FLastShown >= ProgressIntervalMs)
+    if (::GetTickCount() - FLastShown >= FForm.ProgressInterval)
         Pump();
     return !FForm.FCloseRequested && !FForm.Closed();
 }

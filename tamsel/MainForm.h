@@ -72,6 +72,8 @@ class TMainForm : public TForm {
     // Progress of long work (done / total), then the number of rows.
     std::unique_ptr<TStatusBar> StatusBar;
     std::unique_ptr<TDdeServerConv> DdeServerConv;
+    // How often long work shows its count and lets the window answer, in milliseconds.
+    DWORD ProgressInterval = 200;
 
   protected:
     void CreateControls() override;

@@ -28,24 +28,6 @@ void Skipped(const char* what) {
     std::printf("[  SKIP  ] assertion on %s\n", what);
 }
 
-// A drop as the shell makes it: DROPFILES with wide names.
-HDROP MakeDrop(const std::vector<std::wstring>& paths) {
-    size_t chars = 1;
-    for (const auto& path : paths)
-        chars += path.size() + 1;
-    HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    auto* names = reinterpret_cast<wchar_t*>(drop + 1);
-    for (const auto& path : paths) {
-        wmemcpy(names, path.c_str(), path.size() + 1);
-        names += path.size() + 1;
-    }
-    ::GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
-
 class TamselFormTest : public ::testing::Test {
   protected:
     void TearDown() override { FForm.reset(); }
@@ -485,24 +467,47 @@ TEST_F(TamselFormTest, ScreenshotOfBothTabs) {
 
 namespace {
 
-// Runs during long work, from the form's own message pumping: a timer on this thread.
-std::function<void()> GWhileWorking;
-void CALLBACK WhileWorkingTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (GWhileWorking)
-        GWhileWorking();
-}
+// Every text the status bar is given while the scope lasts, with whether the form's Apply
+// button was off at that moment: a hook on this thread's sent messages. `OnText` hears each
+// text as it is set.
+struct TStatusTexts {
+    struct TSample {
+        std::wstring Text;
+        bool ApplyOff;
+    };
+    static inline TStatusTexts* Current = nullptr;
+    HWND StatusBar, ApplyButton;
+    std::vector<TSample> Samples;
+    std::function<void(const std::wstring&)> OnText;
+    HHOOK Hook;
 
-struct TTimerScope {
-    UINT_PTR Id;
-    explicit TTimerScope(std::function<void()> action) {
-        GWhileWorking = std::move(action);
-        Id = ::SetTimer(nullptr, 0, 10, &WhileWorkingTimer);
+    TStatusTexts(HWND statusBar, HWND applyButton)
+        : StatusBar(statusBar), ApplyButton(applyButton) {
+        Current = this;
+        Hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &Record, nullptr, ::GetCurrentThreadId());
     }
-    ~TTimerScope() {
-        ::KillTimer(nullptr, Id);
-        GWhileWorking = nullptr;
+    ~TStatusTexts() {
+        ::UnhookWindowsHookEx(Hook);
+        Current = nullptr;
+    }
+    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam) {
+        auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && Current && message->hwnd == Current->StatusBar &&
+            message->message == SB_SETTEXTW && message->lParam) {
+            Current->Samples.push_back({reinterpret_cast<const wchar_t*>(message->lParam),
+                                        !::IsWindowEnabled(Current->ApplyButton)});
+            if (Current->OnText)
+                Current->OnText(Current->Samples.back().Text);
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
     }
 };
+
+// A click as the loop delivers it: the form hears of it when it next takes its messages.
+void PostClick(TControl& control) {
+    ::PostMessageW(::GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(control.Id(), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(control.Handle()));
+}
 
 } // namespace
 
@@ -528,41 +533,40 @@ class TamselLongWorkTest : public TamselFormTest {
 // While an Apply runs, the status bar counts, the window answers, and what the user does
 // meanwhile waits: a second Apply starts nothing, a drop is taken over afterwards.
 TEST_F(TamselLongWorkTest, ApplyShowsProgressAndWhatComesMeanwhileWaits) {
-    // The timer's first tick can land before the click is handled or after the work ended,
-    // depending on the machine's speed; until the test starts its sample from inside the work,
-    // its result says nothing about Tamsel.
-    GTEST_SKIP() << "timer sample not tied to the running Apply (open on the speed issue)";
     TMainForm& form = Open(FItems);
     EXPECT_EQ(form.StatusBar->PanelText(0), std::to_wstring(ItemCount) + L"項目");
     form.Show();
+    // Answering at every step, the work is sure to take what waits in the queue.
+    form.ProgressInterval = 0;
     Pick(*form.ModifyDatePic, PickDate);
+    // The attribute page is shown: its controls are what the user reaches meanwhile.
+    form.PropertyPage->SetActivePageIndex(1);
     std::wstring dropped = MakeItem(L"dropped.txt");
-    std::vector<std::wstring> texts;
-    bool applyWasOff = false, interfered = false;
-    {
-        TTimerScope timer([&] {
-            texts.push_back(form.StatusBar->PanelText(0));
-            applyWasOff = applyWasOff || !form.ApplyButton->Enabled();
-            if (interfered)
-                return;
-            interfered = true;
-            // Hidden now ticked: a second Apply would hide every item.
-            Tick(*form.HiddenChk);
-            Space(*form.HiddenTgl);
-            Press(*form.ApplyButton);
-            Drop({dropped});
-        });
-        Press(*form.ApplyButton);
-        PumpUntil([&] { return Rows() == 1; }, 20000);
-    }
-    std::erase_if(texts, [](const std::wstring& text) {
-        return text.find(L" / " + std::to_wstring(ItemCount)) == std::wstring::npos;
-    });
-    std::sort(texts.begin(), texts.end());
-    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    EXPECT_GE(texts.size(), 2u) << "the count went up while the window answered";
+    TStatusTexts status(form.StatusBar->Handle(), form.ApplyButton->Handle());
+    PostClick(*form.ApplyButton);
+    // What the user does meanwhile, queued behind the click. Hidden now ticked: a second
+    // Apply would hide every item.
+    ::PostMessageW(form.HiddenChk->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+    PostClick(*form.HiddenChk);
+    ::PostMessageW(form.HiddenTgl->Handle(), WM_KEYDOWN, VK_SPACE,
+                   loop_input::KeyData(VK_SPACE, false, false));
+    ::PostMessageW(form.HiddenTgl->Handle(), WM_KEYUP, VK_SPACE,
+                   loop_input::KeyData(VK_SPACE, true, false));
+    PostClick(*form.ApplyButton);
+    ::PostMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({dropped})), 0);
+    PumpUntil([&] { return Rows() == 1 && form.ApplyButton->Enabled(); }, 20000);
+
+    std::vector<std::wstring> counts;
+    bool applyWasOff = true;
+    for (const TStatusTexts::TSample& sample : status.Samples)
+        if (sample.Text.find(L" / " + std::to_wstring(ItemCount)) != std::wstring::npos) {
+            counts.push_back(sample.Text);
+            applyWasOff = applyWasOff && sample.ApplyOff;
+        }
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    EXPECT_GE(counts.size(), 3u) << "the count went up while the window answered";
     EXPECT_TRUE(applyWasOff);
-    EXPECT_TRUE(interfered);
+    EXPECT_TRUE(form.HiddenChk->Checked()) << "the window answered during the work";
     for (const std::wstring& path : FItems) {
         ASSERT_TRUE(Applied(path)) << testing::PrintToString(path);
         ASSERT_FALSE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
@@ -572,7 +576,6 @@ TEST_F(TamselLongWorkTest, ApplyShowsProgressAndWhatComesMeanwhileWaits) {
     EXPECT_EQ(Cell(0, 0), dropped);
     EXPECT_TRUE(Applied(dropped));
     EXPECT_TRUE(ItemAttributes(dropped) & FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_TRUE(form.ApplyButton->Enabled());
     EXPECT_EQ(form.StatusBar->PanelText(0), L"1項目");
 }
 
@@ -584,17 +587,19 @@ TEST_F(TamselLongWorkTest, CloseDuringApplyLeavesEachItemAppliedOrUntouched) {
     Pick(*form.ModifyDatePic, PickDate);
     Tick(*form.HiddenChk);
     Space(*form.HiddenTgl);
+    form.ProgressInterval = 0;
+    // The close comes once the count shows a first item done.
+    TStatusTexts status(form.StatusBar->Handle(), form.ApplyButton->Handle());
     bool closeSent = false;
-    {
-        TTimerScope timer([&] {
-            if (!closeSent && !form.ApplyButton->Enabled()) {
-                closeSent = true;
-                ::PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
-            }
-        });
-        Press(*form.ApplyButton);
-        PumpUntil([&] { return form.Closed(); }, 20000);
-    }
+    status.OnText = [&](const std::wstring& text) {
+        if (!closeSent && text.find(L" / ") != std::wstring::npos &&
+            text.find(L"... 0 / ") == std::wstring::npos) {
+            closeSent = true;
+            ::PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        }
+    };
+    PostClick(*form.ApplyButton);
+    PumpUntil([&] { return form.Closed(); }, 20000);
     ASSERT_TRUE(closeSent);
     EXPECT_TRUE(form.Closed());
     int applied = 0, untouched = 0;
