@@ -112,6 +112,9 @@ HDDEDATA TDdeServer::Handle(UINT type, UINT format, HSZ topic, HDDEDATA data) {
         TStringList lines;
         for (auto& line : SplitLines(text))
             lines.Add(line);
+        // No path at all is no hand-over: the receiver's list must not be emptied by it.
+        if (lines.Empty())
+            return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
         if (conv->FOnExecuteMacro)
             conv->FOnExecuteMacro(*conv, lines);
         return reinterpret_cast<HDDEDATA>(DDE_FACK);

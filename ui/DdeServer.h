@@ -2,7 +2,8 @@
 // main window; the service is the executable's file name up to its first ".". A form offers a
 // topic through a TDdeServerConv; connections to it are accepted with the topic compared
 // without regard to case. Two ways in, both answered DDE_FACK and handed to OnExecuteMacro as
-// lines (CR LF, lone CR, lone LF end a line; the text ends at its first NUL):
+// lines (CR LF, lone CR, lone LF end a line; the text ends at its first NUL; a text of no
+// lines is refused, DDE_FNOTPROCESSED, and not handed on):
 //  - XTYP_EXECUTE (a CF_TEXT execute arrives converted to UTF-16, we are a Unicode server);
 //  - XTYP_POKE of CF_UNICODETEXT data, with any item name: text that must arrive exactly.
 #pragma once
