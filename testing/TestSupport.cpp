@@ -142,6 +142,23 @@ void PumpFor(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }
 
+bool PumpWhileOnThread(const std::function<void()>& work, DWORD timeoutMs) {
+    struct TJob {
+        const std::function<void()>& Work;
+    } job{work};
+    TUniqueHandleH thread(::CreateThread(
+        nullptr, 0,
+        [](void* param) -> DWORD {
+            static_cast<TJob*>(param)->Work();
+            return 0;
+        },
+        &job, 0, nullptr));
+    bool ended = PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; },
+                           timeoutMs);
+    ::WaitForSingleObject(thread.Get(), INFINITE); // the work uses the caller's frame
+    return ended;
+}
+
 TMessageBoxWatcher::TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs)
     : FCaption(std::move(caption)), FTimeout(timeoutMs) {
     FThread.Reset(::CreateThread(nullptr, 0, &Run, this, 0, nullptr));

@@ -51,6 +51,9 @@ HGLOBAL MakeDrop(const std::vector<std::wstring>& paths);
 // Runs the thread's message loop until 'done' is true or the time is up; gives 'done'.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 void PumpFor(DWORD ms);
+// Runs 'work' on a thread of its own (a DDE client, as another program would be) while this
+// thread's loop serves; false when it took longer than the time given.
+bool PumpWhileOnThread(const std::function<void()>& work, DWORD timeoutMs = 20000);
 
 // Waits on another thread for a top-level dialog (class #32770) with the caption (empty: any
 // of this process), reads its text and closes it with IDOK/IDCANCEL. Start before the call

@@ -3,6 +3,7 @@
 #include "CopyText.h"
 #include "Errors.h"
 #include "MainForm.h"
+#include "OddPaths.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,31 @@ TEST_F(CobbetForm, UnicodeHandOverKeepsEveryCharacterAndTheOrder) {
                                                   L"C:\\a\\\xD83D\xDE00.txt"}));
     Click(Form->SeparatorGrp->Button(2));
     EXPECT_EQ(Copy(), L"\"C:\\z\\caf\x00E9 \x00D8.txt\" C:\\a\\\xD83D\xDE00.txt");
+}
+
+TEST_F(CobbetForm, HandOverOfPathsThatAreNoneIsListedAndCopiedWithEachOption) {
+    CatchErrors();
+    const std::vector<std::wstring> lines = OddPaths();
+    std::wstring text;
+    for (const auto& line : lines)
+        text += line + L"\r\n";
+    // No option, names only, without extension, short forms: a line per item each time.
+    for (int tick = -1; tick < 3; ++tick) {
+        Start();
+        ASSERT_TRUE(HandOverUnicode(Dde.Service(), text));
+        EXPECT_EQ(Items(), lines);
+        if (tick >= 0)
+            Click((tick == 0   ? Form->NameOnlyChk
+                   : tick == 1 ? Form->ExcludeExtChk
+                               : Form->ShortNameChk)
+                      ->Handle());
+        Click(Form->SeparatorGrp->Button(1));
+        std::wstring copied = Copy();
+        EXPECT_EQ(std::count(copied.begin(), copied.end(), L'\n'),
+                  static_cast<ptrdiff_t>(lines.size()))
+            << "option " << tick;
+    }
+    EXPECT_EQ(Errors, std::vector<std::wstring>{});
 }
 
 struct TNamesCase {

@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "Errors.h"
 #include "InputSupport.h"
+#include "OddPaths.h"
 #include "PathShorten.h"
 #include "ShellNamespace.h"
 #include "TestSupport.h"
@@ -26,19 +27,21 @@ struct TCatchErrors {
 
 const wchar_t KService[] = L"FerrantTest";
 
-// The extension's hand-over (ANSI execute) from a thread of its own, while this thread's loop
-// lets the form serve it.
-bool HandOver(const std::wstring& text) {
+// The extension's hand-over (ANSI execute, or the exact text in a UTF-16 poke) from a thread of
+// its own, while this thread's loop lets the form serve it.
+bool HandOver(const std::wstring& text, bool exact = false) {
     struct TJob {
         std::wstring Text;
+        bool Exact;
         bool Ok = false;
-    } job{text};
+    } job{text, exact};
     TUniqueHandleH thread(::CreateThread(
         nullptr, 0,
         [](void* param) -> DWORD {
             auto* j = static_cast<TJob*>(param);
             TDdeTestClient client(KService, L"DdeServerConv", 10000);
-            j->Ok = client.ExecuteAnsi(j->Text, 20000);
+            j->Ok =
+                j->Exact ? client.PokeUnicode(j->Text, 20000) : client.ExecuteAnsi(j->Text, 20000);
             return 0;
         },
         &job, 0, nullptr));
@@ -192,6 +195,25 @@ TEST_F(FerrantForm, DropsReplaceTheListAndAHandOverKeepsItsOrderFromThenOn) {
     Drop({L"C:\\d\\z.txt", L"C:\\d\\a.txt", L"C:\\d\\z.txt"});
     EXPECT_EQ(Form->Sources().Items(),
               (std::vector<std::wstring>{L"C:\\d\\z.txt", L"C:\\d\\a.txt", L"C:\\d\\z.txt"}));
+}
+
+TEST_F(FerrantForm, HandOverOfPathsThatAreNoneListsEachLineAsGiven) {
+    TCatchErrors errors;
+    Open();
+    std::vector<std::wstring> lines = OddPaths();
+    std::wstring text;
+    for (const auto& line : lines)
+        text += line + L"\r\n";
+    ASSERT_TRUE(HandOver(text, true));
+    Application().Idle();
+    EXPECT_EQ(Form->Sources().Items(), lines);
+    EXPECT_EQ(Names().size(), lines.size());
+    EXPECT_EQ(Form->StatusBar->PanelText(0), std::to_wstring(lines.size()) + L"項目");
+    // The grid paints and edits them like any name.
+    ::RedrawWindow(Form->NameGrid->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_INVALIDATE);
+    Form->NameGrid->SetRow(static_cast<int>(lines.size()) - 1);
+    Application().ProcessMessages();
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{});
 }
 
 TEST_F(FerrantForm, CopySendsEachSourceUnderItsGridNameAndCloses) {

@@ -2,8 +2,12 @@
 // items, drops, keys.
 #include "ItemFixture.h"
 #include "MainForm.h"
+#include "DdeClient.h"
+#include "OddPaths.h"
 
 #include "Application.h"
+#include "DdeServer.h"
+#include "TestSupport.h"
 #include "LoopInput.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +370,29 @@ TEST_F(TamselFormTest, SamePathTwiceOrInOtherCaseGivesOneRow) {
     EXPECT_EQ(Cell(0, 0), path);
     EXPECT_EQ(form.FindRow(upper), form.RowAt(0));
     EXPECT_TRUE(HasLocalTime(ReadItemTimes(path).LastWrite, {2030, 6, 7, 4, 5, 6, 789}));
+}
+
+TEST_F(TamselFormTest, HandedOverPathsThatAreNoneAreSkippedAndTheRealItemsListed) {
+    std::wstring path = MakeItem(L"Real.txt");
+    std::vector<std::wstring> paths = OddPaths();
+    paths.insert(paths.begin() + 3, path);
+    std::wstring text;
+    for (const auto& line : paths)
+        text += line + L"\r\n";
+    TDdeServer server(L"TamselOddPaths" + std::to_wstring(::GetCurrentProcessId()));
+    Application().SetDdeServer(&server);
+    TMainForm& form = Open();
+    bool acknowledged = false;
+    EXPECT_TRUE(PumpWhileOnThread([&] {
+        TDdeTestClient client(server.Service(), L"DdeServerConv", 10000);
+        acknowledged = client.PokeUnicode(text);
+    }));
+    Application().SetDdeServer(nullptr);
+    EXPECT_TRUE(acknowledged);
+    ASSERT_TRUE(PumpUntil([&] { return Rows() > 0 && form.ApplyButton->Enabled(); }, 20000));
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Cell(0, 0), path);
+    ExpectUnchanged(path);
 }
 
 TEST_F(TamselFormTest, DropReplacesTheListAndAppliesAtOnce) {
