@@ -168,6 +168,9 @@ std::wstring ResolveLinkFileName(const std::wstring& fileName) {
     if (!HasLinkExtension(fileName))
         return fileName;
     TShellLink link;
-    link.ResolvingLoad(fileName, STGM_READ, SLR_NO_UI);
+    // A file that does not load whole is no shortcut, whatever part of it the object took.
+    if (!link.Load(fileName, STGM_READ))
+        return std::wstring();
+    link.Resolve(SLR_NO_UI);
     return link.TargetPath();
 }
