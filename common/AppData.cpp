@@ -100,8 +100,9 @@ int TIniFile::ReadInteger(const std::wstring& section, const std::wstring& ident
     unsigned long long value = wcstoull(start, &end, base);
     if (*end != L'\0' || errno == ERANGE || value > 0xFFFFFFFFull)
         return defaultValue;
-    auto result = static_cast<int>(static_cast<unsigned>(value));
-    return negative ? -result : result;
+    // Negated as unsigned: "-2147483648" is the lowest int, not an overflow.
+    const auto bits = static_cast<unsigned>(value);
+    return static_cast<int>(negative ? 0u - bits : bits);
 }
 
 bool TIniFile::ReadBool(const std::wstring& section, const std::wstring& ident,
@@ -160,8 +161,7 @@ bool TIniFile::ValueExists(const std::wstring& section, const std::wstring& iden
 }
 
 void TIniFile::EraseSection(const std::wstring& section) {
-    CheckWrite(
-        ::WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, FFileName.c_str()));
+    CheckWrite(::WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, FFileName.c_str()));
 }
 
 void TIniFile::DeleteKey(const std::wstring& section, const std::wstring& ident) {
