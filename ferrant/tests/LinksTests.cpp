@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -257,6 +258,54 @@ TEST(HandOverMessage, RoundTripsTheLinesAndTheToken) {
     std::wstring loose = L"tok\nC:\\a>D:\\a\rC:\\b>D:\\b";
     ASSERT_TRUE(ParseHandOver(6, loose.data(), DWORD(loose.size() * 2), got));
     EXPECT_EQ(got.Lines, (TLinkList{{L"C:\\a", L"D:\\a"}, {L"C:\\b", L"D:\\b"}}));
+}
+
+// A full path as the message must carry: a drive root or a UNC name, no line end, NUL or ">".
+bool IsFullPath(const std::wstring& path) {
+    const bool drive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\';
+    const bool unc = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
+    return (drive || unc) && path.find_first_of(std::wstring(L"\r\n>\0", 4)) == std::wstring::npos;
+}
+
+TEST(HandOverMessage, RandomMessagesAreTakenWholeOrRefusedUntouched) {
+    static const wchar_t* const pieces[] = {L"tok",      L"\r\n",         L"\n", L">", L"C:\\a",
+                                            L"\\\\s\\x", L"D:\\日本.lnk", L"a",  L"",  L":",
+                                            L"\\"};
+    int taken = 0;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 rng(seed);
+        std::wstring text;
+        if (seed % 3 == 0) { // random units, zeros and surrogates included
+            for (unsigned n = rng() % 200; n > 0; --n)
+                text += static_cast<wchar_t>(rng() % 4 ? rng() % 0x80 : rng());
+        } else { // pieces of the real form in random order
+            for (unsigned n = rng() % 24; n > 0; --n)
+                text += pieces[rng() % std::size(pieces)];
+        }
+        // cbData of any size up to the text and its zero, odd ones too; now and then 0.
+        const DWORD full = DWORD((text.size() + 1) * 2);
+        const DWORD bytes = rng() % 8 == 0 ? DWORD(rng() % (full + 1)) : full;
+        const ULONG_PTR op = rng() % 6 == 0 ? rng() % 8 : LinkOpShortcuts;
+        THandOver got;
+        got.Token = L"untouched";
+        const std::string why = "seed " + std::to_string(seed);
+        if (!ParseHandOver(op, text.c_str(), bytes, got)) {
+            ASSERT_EQ(got.Token, L"untouched") << why;
+            ASSERT_TRUE(got.Lines.empty()) << why;
+            continue;
+        }
+        ++taken;
+        ASSERT_EQ(op, LinkOpShortcuts) << why;
+        ASSERT_FALSE(got.Lines.empty()) << why;
+        for (const auto& line : got.Lines)
+            ASSERT_TRUE(IsFullPath(line.Source) && IsFullPath(line.Link)) << why;
+        // What was taken is the message again.
+        std::wstring again = HandOverText(got.Token, got.Lines);
+        THandOver back;
+        ASSERT_TRUE(ParseHandOver(op, again.c_str(), DWORD((again.size() + 1) * 2), back)) << why;
+        ASSERT_EQ(back.Lines, got.Lines) << why;
+    }
+    EXPECT_GT(taken, 0); // the generator reaches the accepted form too
 }
 
 TEST(HandOverMessage, MalformedMessagesAreRefused) {
