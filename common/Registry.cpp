@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+#include <algorithm>
+
 void TRegistry::SetRootKey(HKEY root) {
     CloseKey();
     FRootKey = root;
@@ -137,9 +139,9 @@ std::wstring TRegistry::ReadString(const std::wstring& name) const {
                            reinterpret_cast<BYTE*>(value.data()), &bytes) != ERROR_SUCCESS)
         throw ERegistryError(Format(L"値 '%s' を読み込めません", name.c_str()));
     value.resize(bytes / sizeof(wchar_t));
-    // The stored data may or may not carry its terminator.
-    while (!value.empty() && value.back() == L'\0')
-        value.pop_back();
+    // The stored data may or may not carry its terminator; the text ends at the first NUL,
+    // so that what follows one (written by hand or by another program) never joins a path.
+    value.resize(std::min(value.size(), value.find(L'\0')));
     return value;
 }
 

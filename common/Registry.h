@@ -43,7 +43,8 @@ class TRegistry {
     std::vector<std::wstring> GetKeyNames() const;
     std::vector<std::wstring> GetValueNames() const;
 
-    // Reads raise ERegistryError for a missing value or one of another type.
+    // Reads raise ERegistryError for a missing value or one of another type. A string ends at
+    // its first NUL.
     std::wstring ReadString(const std::wstring& name) const;
     int ReadInteger(const std::wstring& name) const;
     bool ReadBool(const std::wstring& name) const { return ReadInteger(name) != 0; }

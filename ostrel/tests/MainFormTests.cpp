@@ -143,6 +143,27 @@ TEST_F(OstrelForm, HistoryShowsTheLastRunAndKeepsTheTopOfLongSections) {
     EXPECT_TRUE(Form->OpenButton->Enabled());
 }
 
+TEST_F(OstrelForm, DamagedSettingsGiveWhatIsReadableAndAreLeftAsTheyWere) {
+    std::string junk;
+    for (int i = 0; i < 3000; ++i)
+        junk += static_cast<char>((i * 7919) % 251 + 1);
+    std::wstring utf16 = L"\xFEFF[File]\r\n0='C:\\データ\\ok.exe'\r\n[Directory]\r\n0=\r\n";
+    const std::string files[] = {
+        junk + "\r\n[File]\r\n0='C:\\ok.exe'\r\ngarbage\r\n[Parameters]\r\n0='" +
+            std::string(100000, 'p') + "'\r\n",
+        std::string(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2),
+    };
+    for (const std::string& bytes : files) {
+        WriteSettings(bytes);
+        Start();
+        ASSERT_EQ(Form->FileEdt->Items().size(), 1u);
+        EXPECT_TRUE(Form->FileEdt->Items()[0].ends_with(L"ok.exe"));
+        EXPECT_FALSE(Form->Modified());
+        Form.reset();
+        EXPECT_EQ(SettingsText(), bytes) << "the file was rewritten without a change";
+    }
+}
+
 TEST_F(OstrelForm, CommandLineSortsByPathExtAndFocusesOpen) {
     TEnvVar pathExt(L"PATHEXT", L".COM;.EXE;.BAT");
     WriteSettings("[Parameters]\r\n0='-old'\r\n");
