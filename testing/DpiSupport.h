@@ -2,9 +2,18 @@
 // figures against what a window shows.
 #pragma once
 
+#include "Application.h"
+#include "Form.h"
+#include "TestSupport.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+
+// The DPI of the display these programs run on.
+constexpr UINT KDisplayDpi = 144;
 
 // The DPI every window of the program shows at; GetDpiForWindow where the system has it.
 inline UINT DpiOfWindow(HWND window) {
@@ -59,3 +68,42 @@ inline int FontHeight(HFONT font) {
     ::GetObjectW(font, sizeof(info), &info);
     return info.lfHeight < 0 ? -info.lfHeight : info.lfHeight;
 }
+
+// A tool's main form on the display of KDisplayDpi: Open shows it once the display is known to
+// have that DPI, MoveTo does what the system does when the window reaches a monitor of another.
+class DpiFormTest : public testing::Test {
+  protected:
+    // `design`: the form's client size at 96 DPI. Fails fatally when the program does not run
+    // at the display's DPI: no figure below would mean anything.
+    void Open(TForm& form, SIZE design) {
+        FForm = &form;
+        FDesign = design;
+        form.Create();
+        ASSERT_EQ(DpiOfWindow(form.Handle()), KDisplayDpi);
+        form.Show();
+        Application().Idle();
+    }
+    void MoveTo(UINT dpi) {
+        SendDpiChanged(FForm->Handle(), dpi, FDesign);
+        Application().Idle();
+    }
+    // The client area and the font of the form at `dpi`.
+    void ExpectFormScaled(UINT dpi) {
+        SIZE client = ClientSize(FForm->Handle());
+        EXPECT_SCALED(FDesign.cx, dpi, client.cx);
+        EXPECT_SCALED(FDesign.cy, dpi, client.cy);
+        EXPECT_SCALED(11, dpi, FontHeight(FForm->Font()));
+    }
+    // Saves the window as `<name>-<dpi>dpi.bmp` in the test output folder.
+    void SaveShot(const std::wstring& name) {
+        ::RedrawWindow(FForm->Handle(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Application().ProcessMessages();
+        SaveScreenshot(FForm->Handle(), TestOutputDir() + L"\\" + name + L"-" +
+                                            std::to_wstring(FForm->Dpi()) + L"dpi.bmp");
+    }
+
+  private:
+    TForm* FForm = nullptr;
+    SIZE FDesign{};
+};

@@ -611,10 +611,10 @@ void TComboBoxAf::DropDown() {
         DeleteItem(Count() - 1);
     RECT bounds{};
     ::GetWindowRect(Handle(), &bounds);
-    int width = FDropDownWidth > 0 ? FDropDownWidth : bounds.right - bounds.left;
+    int width = FDropDownWidth > 0 ? Scale(FDropDownWidth) : bounds.right - bounds.left;
     if (FDropDownWidth < 0)
         for (const auto& item : FItems->Snapshot())
-            width = std::max(width, TextWidth(item) + 24);
+            width = std::max(width, TextWidth(item) + Scale(24));
     ::SendMessageW(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
     TComboBox::DropDown();
 }

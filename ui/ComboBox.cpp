@@ -24,6 +24,13 @@ void TComboBox::CreateComboWindow(HWND parent, HMENU id) {
         SetItemIndex(FArgs.ItemIndex);
 }
 
+void TComboBox::DpiChanged(UINT, UINT) {
+    RECT field{};
+    ::GetWindowRect(Handle(), &field);
+    ::SetWindowPos(Handle(), nullptr, 0, 0, field.right - field.left, Scale(FArgs.Height + 200),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int TComboBox::Count() const {
     return static_cast<int>(::SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
 }
