@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,17 @@ inline int FontHeight(HFONT font) {
     LOGFONTW info{};
     ::GetObjectW(font, sizeof(info), &info);
     return info.lfHeight < 0 ? -info.lfHeight : info.lfHeight;
+}
+
+// A tool bar's images are its 16-pixel design at `dpi`, and its buttons hold them.
+inline void ExpectToolImagesScaled(HIMAGELIST images, HWND toolBar, UINT dpi) {
+    int width = 0, height = 0;
+    ::ImageList_GetIconSize(images, &width, &height);
+    EXPECT_EQ(width, ::MulDiv(16, static_cast<int>(dpi), 96));
+    EXPECT_EQ(height, width);
+    RECT button{};
+    ::SendMessageW(toolBar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+    EXPECT_GE(button.bottom - button.top, height);
 }
 
 // A tool's main form on the display of KDisplayDpi: Open shows it once the display is known to

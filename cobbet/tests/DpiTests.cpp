@@ -1,10 +1,8 @@
 // Cobbet's window on a display of 144 DPI (the whole program runs there, see CMakeLists), and
 // after a move to a 192-DPI monitor.
-#include "Application.h"
 #include "DdeServer.h"
 #include "DpiSupport.h"
 #include "MainForm.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +10,12 @@
 
 namespace {
 
-const UINT KDisplayDpi = 144;
-
-class CobbetDpi : public testing::Test {
+class CobbetDpi : public DpiFormTest {
   protected:
-    void SetUp() override {
-        Form.Create();
-        ASSERT_EQ(DpiOfWindow(Form.Handle()), KDisplayDpi);
-        Form.Show();
-        Application().Idle();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open(Form, SIZE{371, 214})); }
 
     void ExpectLaidOutAt(UINT dpi) {
-        SIZE client = ClientSize(Form.Handle());
-        EXPECT_SCALED(371, dpi, client.cx);
-        EXPECT_SCALED(214, dpi, client.cy);
-        EXPECT_SCALED(11, dpi, FontHeight(Form.Font()));
+        ExpectFormScaled(dpi);
         ExpectBoundsScaled(RECT{0, 26, 371, 195}, dpi, BoundsInParent(Form.OptionPage->Handle()));
         ExpectBoundsScaled(RECT{0, 195, 371, 214}, dpi, BoundsInParent(Form.StatusBar->Handle()));
         // Inside a page, whose area the page control measures: the place within it scales.
@@ -35,12 +23,7 @@ class CobbetDpi : public testing::Test {
         EXPECT_SCALED(12, dpi, check.left);
         EXPECT_SCALED(14, dpi, check.top);
         EXPECT_SCALED(170, dpi, check.right - check.left);
-        int width = 0, height = 0;
-        ::ImageList_GetIconSize(Form.ActionImages->Handle(), &width, &height);
-        EXPECT_EQ(width, ::MulDiv(16, static_cast<int>(dpi), 96));
-        EXPECT_EQ(height, width);
-        RECT button = Form.ActionToolBar->ButtonRect(0);
-        EXPECT_GE(button.bottom - button.top, height);
+        ExpectToolImagesScaled(Form.ActionImages->Handle(), Form.ActionToolBar->Handle(), dpi);
     }
 
     TDdeServer Dde;
@@ -49,14 +32,13 @@ class CobbetDpi : public testing::Test {
 
 TEST_F(CobbetDpi, MainFormIsTheDesignAtOneAndAHalfTimes) {
     ExpectLaidOutAt(KDisplayDpi);
-    SaveScreenshot(Form.Handle(), TestOutputDir() + L"\\cobbet-144dpi.bmp");
+    SaveShot(L"cobbet");
 }
 
 TEST_F(CobbetDpi, MovingTo192DpiLaysOutAtTwiceAndDoublesTheImagePixels) {
-    SendDpiChanged(Form.Handle(), 192, SIZE{371, 214});
-    Application().Idle();
+    MoveTo(192);
     ExpectLaidOutAt(192);
-    SaveScreenshot(Form.Handle(), TestOutputDir() + L"\\cobbet-192dpi.bmp");
+    SaveShot(L"cobbet");
 
     // The 16-pixel drawing is enlarged by whole pixels: every 2x2 block is one colour, so no
     // image is blurred by a stretch.

@@ -37,12 +37,7 @@ class FerrantDpi : public DpiFormTest {
 
         EXPECT_SCALED(19, dpi, TreeView_GetIndent(Form.FolderView->Handle()));
 
-        int width = 0, height = 0;
-        ::ImageList_GetIconSize(Form.ActionImages->Handle(), &width, &height);
-        EXPECT_EQ(width, ScaleDpi(16, dpi));
-        EXPECT_EQ(height, width);
-        RECT button = Form.ActionToolBar->ButtonRect(0);
-        EXPECT_GE(button.bottom - button.top, height);
+        ExpectToolImagesScaled(Form.ActionImages->Handle(), Form.ActionToolBar->Handle(), dpi);
     }
 
     TTempDir Dir;
