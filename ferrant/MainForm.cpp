@@ -187,6 +187,8 @@ void TMainForm::CreateControls() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     ActionImages =
         std::make_unique<TImageList>(instance, IDB_ACTIONS, 16, 16, RGB(255, 0, 255), ILC_COLOR4);
+    ActionImages->AddSource(IDB_ACTIONS24, 24, 24);
+    ActionImages->AddSource(IDB_ACTIONS32, 32, 32);
     CreateActions();
     TToolBar::TArgs bar{.Width = KClientWidth,
                         .Height = KToolBarHeight,

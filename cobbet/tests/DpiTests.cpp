@@ -3,6 +3,7 @@
 #include "DdeServer.h"
 #include "DpiSupport.h"
 #include "MainForm.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ class CobbetDpi : public DpiFormTest {
         EXPECT_SCALED(12, dpi, check.left);
         EXPECT_SCALED(14, dpi, check.top);
         EXPECT_SCALED(170, dpi, check.right - check.left);
-        ExpectToolImagesScaled(Form.ActionImages->Handle(), Form.ActionToolBar->Handle(), dpi);
+        ExpectToolImagesScaled(Form.ActionImages->Handle(), Form.ActionToolBar->Handle(), dpi,
+                               dpi == 192 ? IDB_ACTIONS32 : IDB_ACTIONS24);
     }
 
     TDdeServer Dde;
@@ -35,36 +37,10 @@ TEST_F(CobbetDpi, MainFormIsTheDesignAtOneAndAHalfTimes) {
     SaveShot(L"cobbet");
 }
 
-TEST_F(CobbetDpi, MovingTo192DpiLaysOutAtTwiceAndDoublesTheImagePixels) {
+TEST_F(CobbetDpi, MovingTo192DpiLaysOutAtTwice) {
     MoveTo(192);
     ExpectLaidOutAt(192);
     SaveShot(L"cobbet");
-
-    // The 16-pixel drawing is enlarged by whole pixels: every 2x2 block is one colour, so no
-    // image is blurred by a stretch.
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 32, 32);
-    ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    RECT all{0, 0, 32, 32};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-    ASSERT_TRUE(::ImageList_Draw(Form.ActionImages->Handle(), 0, dc, 0, 0, ILD_NORMAL));
-    int blocks = 0, colours = 0;
-    COLORREF first = ::GetPixel(dc, 0, 0);
-    for (int y = 0; y < 32; y += 2) {
-        for (int x = 0; x < 32; x += 2) {
-            COLORREF c = ::GetPixel(dc, x, y);
-            blocks += c == ::GetPixel(dc, x + 1, y) && c == ::GetPixel(dc, x, y + 1) &&
-                      c == ::GetPixel(dc, x + 1, y + 1);
-            colours += c != first;
-        }
-    }
-    ::SelectObject(dc, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(dc);
-    EXPECT_GT(colours, 0) << "the image was drawn";
-    EXPECT_EQ(blocks, 16 * 16);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // after a move to a 192-DPI monitor.
 #include "DpiSupport.h"
 #include "MainForm.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ class FerrantDpi : public DpiFormTest {
 
         EXPECT_SCALED(19, dpi, TreeView_GetIndent(Form.FolderView->Handle()));
 
-        ExpectToolImagesScaled(Form.ActionImages->Handle(), Form.ActionToolBar->Handle(), dpi);
+        ExpectToolImagesScaled(Form.ActionImages->Handle(), Form.ActionToolBar->Handle(), dpi,
+                               dpi == 192 ? IDB_ACTIONS32 : IDB_ACTIONS24);
     }
 
     TTempDir Dir;
