@@ -196,13 +196,16 @@ class DpiFormTest : public testing::Test {
         EXPECT_SCALED(11, dpi, FontHeight(FForm->Font()));
         ExpectIconsScaled(FForm->Handle(), dpi);
     }
-    // Saves the window as `<name>-<dpi>dpi.bmp` in the test output folder.
-    void SaveShot(const std::wstring& name) {
-        ::RedrawWindow(FForm->Handle(), nullptr, nullptr,
+    // Saves the window (the form by default), fully painted, as `<name>-<dpi>dpi.bmp` in the
+    // test output folder.
+    void SaveShot(const std::wstring& name, TWindow* window = nullptr) {
+        if (!window)
+            window = FForm;
+        ::RedrawWindow(window->Handle(), nullptr, nullptr,
                        RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Application().ProcessMessages();
-        SaveScreenshot(FForm->Handle(), TestOutputDir() + L"\\" + name + L"-" +
-                                            std::to_wstring(FForm->Dpi()) + L"dpi.bmp");
+        SaveScreenshot(window->Handle(), TestOutputDir() + L"\\" + name + L"-" +
+                                             std::to_wstring(window->Dpi()) + L"dpi.bmp");
     }
 
   private:

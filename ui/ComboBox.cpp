@@ -25,10 +25,7 @@ void TComboBox::CreateComboWindow(HWND parent, HMENU id) {
 }
 
 void TComboBox::DpiChanged(UINT, UINT) {
-    RECT field{};
-    ::GetWindowRect(Handle(), &field);
-    ::SetWindowPos(Handle(), nullptr, 0, 0, field.right - field.left, Scale(FArgs.Height + 200),
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetHeight(Scale(FArgs.Height + 200));
 }
 
 int TComboBox::Count() const {

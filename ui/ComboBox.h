@@ -47,8 +47,8 @@ class TComboBox : public TControl {
     virtual void DropDown();
     virtual void CloseUp();
     bool HandleCommand(WORD code, WORD id) override;
-    // The form's move sized the window to the field it measured: the open list gets its
-    // height back.
+    // A form's move to another DPI sizes the window by the field alone: the open list gets
+    // its height back.
     void DpiChanged(UINT oldDpi, UINT newDpi) override;
     const TArgs& Args() const { return FArgs; }
 

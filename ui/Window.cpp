@@ -68,6 +68,13 @@ void TWindow::SetBounds(int left, int top, int width, int height) {
     ::SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TWindow::SetHeight(int height) {
+    RECT rect{};
+    ::GetWindowRect(FHandle, &rect);
+    ::SetWindowPos(FHandle, nullptr, 0, 0, rect.right - rect.left, height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 RECT TWindow::ClientRect() const {
     RECT rect{};
     ::GetClientRect(FHandle, &rect);

@@ -45,6 +45,8 @@ class TWindow {
     void SetVisible(bool visible) { ::ShowWindow(FHandle, visible ? SW_SHOW : SW_HIDE); }
     // Bounds in the parent's client coordinates.
     void SetBounds(int left, int top, int width, int height);
+    // Keeps the place and the width.
+    void SetHeight(int height);
     RECT ClientRect() const;
     // The DPI this window lays out at: the one its top-level form keeps (it follows
     // WM_DPICHANGED), else the window's own.

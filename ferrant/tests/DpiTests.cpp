@@ -61,4 +61,29 @@ TEST_F(FerrantDpi, MovingTo192DpiLaysOutAtTwice) {
     ExpectLaidOutAt(KDisplayDpi);
 }
 
+TEST_F(FerrantDpi, ReplaceDialogIsTheDesignAtTheDisplayDpiAndAfterAMove) {
+    Form.ReplaceAct->Execute();
+    Application().Idle();
+    ASSERT_TRUE(Form.ReplaceDialog);
+    TReplaceDialog& dialog = *Form.ReplaceDialog;
+    for (UINT dpi : {KDisplayDpi, 192u}) {
+        if (dpi != KDisplayDpi)
+            SendDpiChanged(dialog.Handle(), dpi, SIZE{371, 170});
+        SIZE client = ClientSize(dialog.Handle());
+        EXPECT_SCALED(371, dpi, client.cx);
+        EXPECT_SCALED(170, dpi, client.cy);
+        EXPECT_SCALED(11, dpi, FontHeight(dialog.Font()));
+        ExpectBoundsScaled(RECT{4, 33, 284, 91}, dpi, BoundsInParent(dialog.ModePanel->Handle()));
+        ExpectBoundsScaled(RECT{186, 95, 280, 162}, dpi,
+                           BoundsInParent(dialog.DirectionGrp->Handle()));
+        // The position list keeps room for its items (100 pixels at 96 DPI, less rounding to
+        // whole items).
+        RECT list{};
+        ::SendMessageW(dialog.PositionCbx->Handle(), CB_GETDROPPEDCONTROLRECT, 0,
+                       reinterpret_cast<LPARAM>(&list));
+        EXPECT_GE(list.bottom - list.top, ScaleDpi(80, dpi));
+        SaveShot(L"ferrant-replace", &dialog);
+    }
+}
+
 } // namespace
