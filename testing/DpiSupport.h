@@ -39,16 +39,20 @@ inline void ExpectBoundsScaled(const RECT& design, UINT dpi, const RECT& actual)
 }
 
 // Sends WM_DPICHANGED as the system does when the window moves to a monitor of `dpi`: the
-// suggested rectangle keeps the frame and holds the client area `design` at that DPI.
+// suggested rectangle keeps the frame and holds the client area `design` at that DPI. It starts
+// at the work area's corner, so that the larger window fits on the test display wherever
+// earlier windows left the default position.
 inline void SendDpiChanged(HWND form, UINT dpi, SIZE design) {
     RECT window{};
     ::GetWindowRect(form, &window);
     SIZE client = ClientSize(form);
     int frameWidth = window.right - window.left - client.cx;
     int frameHeight = window.bottom - window.top - client.cy;
-    RECT suggested{window.left, window.top,
-                   window.left + ::MulDiv(design.cx, static_cast<int>(dpi), 96) + frameWidth,
-                   window.top + ::MulDiv(design.cy, static_cast<int>(dpi), 96) + frameHeight};
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT suggested{area.left, area.top,
+                   area.left + ::MulDiv(design.cx, static_cast<int>(dpi), 96) + frameWidth,
+                   area.top + ::MulDiv(design.cy, static_cast<int>(dpi), 96) + frameHeight};
     ::SendMessageW(form, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
                    reinterpret_cast<LPARAM>(&suggested));
 }
