@@ -3,12 +3,37 @@
 # The lock of tests that use the desktop's shared resources (see vesmo_test's LOCKS).
 set(VESMO_DESKTOP_LOCK vesmo_desktop)
 
+# The system libraries a tool needs only after its window is up (drops, dialogs, COM, the
+# shell namespace): the tools load them at first use, which keeps them out of the start. Each
+# gets a delay-import library under the same name in VESMO_DELAY_DIR, which the tools search
+# first.
+set(VESMO_DELAYED_DLLS shell32 ole32 oleaut32 comdlg32 shlwapi)
+set(VESMO_DELAY_DIR ${CMAKE_BINARY_DIR}/delayimport)
+set(delay_libs "")
+foreach(dll ${VESMO_DELAYED_DLLS})
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${dll}.a
+                    OUTPUT_VARIABLE import_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(output ${VESMO_DELAY_DIR}/lib${dll}.a)
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
+                -DIMPORT_LIB=${import_lib} -DDLL=${dll}.dll -DOUTPUT=${output}
+                -P ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
+        DEPENDS ${import_lib} ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
+        COMMENT "Delay-import library for ${dll}.dll")
+    list(APPEND delay_libs ${output})
+endforeach()
+file(MAKE_DIRECTORY ${VESMO_DELAY_DIR})
+add_custom_target(vesmo_delay_import_libs DEPENDS ${delay_libs})
+
 # vesmo_tool(<Name> LIB <static lib> SOURCES <main and .rc>)
 # A deliverable program: a thin main over the tool's static library, placed in dist/.
 function(vesmo_tool name)
     cmake_parse_arguments(ARG "" "LIB" "SOURCES" ${ARGN})
     add_executable(${name} WIN32 ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIB})
+    target_link_directories(${name} BEFORE PRIVATE ${VESMO_DELAY_DIR})
+    add_dependencies(${name} vesmo_delay_import_libs)
     target_link_options(${name} PRIVATE -municode)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESMO_DIST_DIR})
     vesmo_version_resource(${name} ${name}.exe)

@@ -35,6 +35,8 @@ TMainForm::TMainForm(TDdeServer* dde, std::vector<std::wstring> params)
 void TMainForm::CreateControls() {
     ActionImages = std::make_unique<TImageList>(::GetModuleHandleW(nullptr), IDB_ACTIONS, 16, 16,
                                                 RGB(255, 0, 255));
+    ActionImages->AddSource(IDB_ACTIONS24, 24, 24);
+    ActionImages->AddSource(IDB_ACTIONS32, 32, 32);
     ActionManager = std::make_unique<TActionList>(Handle());
     std::wstring copy = Str(IDS_COPY), names = Str(IDS_NAMES), lines = Str(IDS_LINES);
     CopyAct = &ActionManager->Add({.Caption = copy,

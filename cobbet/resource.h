@@ -2,6 +2,10 @@
 #pragma once
 
 #define IDB_ACTIONS 100
+// The same images drawn at 24 and 32 pixels, for 150 % and 200 %.
+#define IDB_ACTIONS24 101
+#define IDB_ACTIONS32 102
+#define IDI_COBBET 1
 
 #define IDS_ITEM_COUNT 100
 #define IDS_FILE_OPEN_ERROR 101

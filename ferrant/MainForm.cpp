@@ -53,6 +53,12 @@ const wchar_t KSection[] = L"LastTarget";
 const wchar_t KKey[] = L"Folder";
 const SFGAOF KTakesItems = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
 
+int BoundsHeight(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect.bottom - rect.top;
+}
+
 bool SystemAbove5() {
     return ::IsWindowsVistaOrGreater();
 }
@@ -179,17 +185,10 @@ void TMainForm::CreateControls() {
     // Disabled until FormCreate is through: another instance looks for an enabled window.
     ::EnableWindow(Handle(), FALSE);
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    auto icon = static_cast<HICON>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_FERRANT), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-    if (icon)
-        ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    auto smallIcon = static_cast<HICON>(
-        ::LoadImageW(instance, MAKEINTRESOURCEW(IDI_FERRANT), IMAGE_ICON, 16, 16, 0));
-    if (smallIcon)
-        ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
-
     ActionImages =
         std::make_unique<TImageList>(instance, IDB_ACTIONS, 16, 16, RGB(255, 0, 255), ILC_COLOR4);
+    ActionImages->AddSource(IDB_ACTIONS24, 24, 24);
+    ActionImages->AddSource(IDB_ACTIONS32, 32, 32);
     CreateActions();
     TToolBar::TArgs bar{.Width = KClientWidth,
                         .Height = KToolBarHeight,
@@ -206,6 +205,7 @@ void TMainForm::CreateControls() {
     ExecuteMenu = std::make_unique<TPopupMenu>(std::vector<TPopupMenu::TItem>{
         {MkdirAct}, {nullptr}, {CopyAct}, {MoveAct}, {MklnkAct}, {MksymlnkAct}});
 
+    FGridHeight = KGridHeight;
     int splitterTop = KClientHeight - KStatusHeight - KGridHeight - KSplitterHeight;
     FolderView = std::make_unique<TShellTreeView>(
         *this,
@@ -223,13 +223,19 @@ void TMainForm::CreateControls() {
         *this, TSplitter::TArgs{.Top = splitterTop,
                                 .Width = KClientWidth,
                                 .Height = KSplitterHeight,
-                                .MinPosition = [] { return KToolBarHeight + KMinPane; },
+                                .MinPosition = [this] { return Scale(KToolBarHeight + KMinPane); },
                                 .MaxPosition =
                                     [this] {
                                         return static_cast<int>(ClientRect().bottom) -
-                                               KStatusHeight - KSplitterHeight - KMinPane;
+                                               Scale(KStatusHeight + KSplitterHeight + KMinPane);
                                     },
-                                .OnMoved = [this](TSplitter&, int top) { LayOut(top); }});
+                                .OnMoved =
+                                    [this](TSplitter&, int top) {
+                                        LayOut(top);
+                                        FGridHeight = ::MulDiv(BoundsHeight(NameGrid->Handle()),
+                                                               static_cast<int>(KDesignDpi),
+                                                               static_cast<int>(Dpi()));
+                                    }});
 
     NameGrid = std::make_unique<TTextGrid>();
     int gridTop = splitterTop + KSplitterHeight;
@@ -238,8 +244,8 @@ void TMainForm::CreateControls() {
     NameGrid->SetFixedCols(1);
     NameGrid->SetFixedRows(0);
     NameGrid->SetRowCount(1);
-    NameGrid->SetDefaultColWidth(20);
-    NameGrid->SetDefaultRowHeight(20);
+    NameGrid->SetDefaultColWidth(Scale(20));
+    NameGrid->SetDefaultRowHeight(Scale(20));
     NameGrid->SetDrawingStyle(gdsGradient);
     NameGrid->SetGradientColors(::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_WINDOW));
     NameGrid->SetOptions(goEditing | goAlwaysShowEditor);
@@ -282,7 +288,7 @@ void TMainForm::FormCreate() {
     FSources.Assign(std::move(paths));
     ShowSources();
     ChangeFolder(SpecialFolderParsingName(CSIDL_DRIVES));
-    CdTargetAct->SetCaption(ShortenPath(FLastTarget, KCaptionWidth, Font()));
+    CdTargetAct->SetCaption(ShortenPath(FLastTarget, Scale(KCaptionWidth), Font()));
     FormResize();
     ::EnableWindow(Handle(), TRUE);
 }
@@ -319,14 +325,12 @@ LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == WM_SIZE && NameGrid && wParam != SIZE_MINIMIZED) {
-        // The grid keeps the height it has (the splitter's choice) while there is room; the
-        // tree takes the rest.
-        RECT grid{};
-        ::GetWindowRect(NameGrid->Handle(), &grid);
-        int gridHeight = grid.bottom - grid.top;
+        // The grid keeps the splitter's choice while there is room; the tree takes the rest.
+        // The choice is kept in 96-DPI units, so moves between monitors do not drift it.
+        int gridHeight = Scale(FGridHeight);
         int height = HIWORD(lParam);
-        int splitterTop = std::max(KToolBarHeight + KMinPane,
-                                   height - KStatusHeight - gridHeight - KSplitterHeight);
+        int splitterTop = std::max(Scale(KToolBarHeight + KMinPane),
+                                   height - Scale(KStatusHeight + KSplitterHeight) - gridHeight);
         LayOut(splitterTop);
         FormResize();
     }
@@ -336,12 +340,13 @@ LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void TMainForm::LayOut(int splitterTop) {
     RECT client = ClientRect();
     int width = client.right, height = client.bottom;
-    ActionToolBar->SetBounds(0, 0, width, KToolBarHeight);
-    FolderView->SetBounds(0, KToolBarHeight, width, std::max(0, splitterTop - KToolBarHeight));
-    Splitter->SetBounds(0, splitterTop, width, KSplitterHeight);
-    int gridTop = splitterTop + KSplitterHeight;
-    NameGrid->SetBounds(0, gridTop, width, std::max(0, height - KStatusHeight - gridTop));
-    StatusBar->SetBounds(0, height - KStatusHeight, width, KStatusHeight);
+    int barHeight = Scale(KToolBarHeight), statusTop = height - Scale(KStatusHeight);
+    ActionToolBar->SetBounds(0, 0, width, barHeight);
+    FolderView->SetBounds(0, barHeight, width, std::max(0, splitterTop - barHeight));
+    Splitter->SetBounds(0, splitterTop, width, Scale(KSplitterHeight));
+    int gridTop = splitterTop + Scale(KSplitterHeight);
+    NameGrid->SetBounds(0, gridTop, width, std::max(0, statusTop - gridTop));
+    StatusBar->SetBounds(0, statusTop, width, height - statusTop);
 }
 
 void TMainForm::FormResize() {
@@ -400,7 +405,7 @@ void TMainForm::FolderViewChange(TShellTreeView&, HTREEITEM node) {
 
 void TMainForm::ShowTargetPath() {
     RECT bar = StatusBar->ClientRect();
-    int width = bar.right - KStatusCountWidth - 2 * bar.bottom;
+    int width = bar.right - Scale(KStatusCountWidth) - 2 * bar.bottom;
     StatusBar->SetPanelText(1, ShortenPath(FolderView->Path(), width, Font()));
 }
 
@@ -466,7 +471,7 @@ void TMainForm::CdHomeActExecute(TAction&) {
 void TMainForm::CdSourceActUpdate(TAction& sender) {
     bool any = !FSources.Empty();
     sender.SetEnabled(any);
-    sender.SetCaption(any ? ShortenPath(FolderPart(FSources[0]), KCaptionWidth, Font())
+    sender.SetCaption(any ? ShortenPath(FolderPart(FSources[0]), Scale(KCaptionWidth), Font())
                           : Str(IDS_NONE));
 }
 

@@ -171,6 +171,7 @@ class TMainForm : public TForm {
     std::wstring FLastTarget;
     bool FModified = false;
     int FSelStart = -1;
+    int FGridHeight = 0; // design units: the splitter's choice
     // Icon indexes of the sources drawn so far, by source path; emptied by each intake.
     std::unordered_map<std::wstring, int> FIcons;
     std::unique_ptr<TNameReplacer> FReplacer;

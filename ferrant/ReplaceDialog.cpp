@@ -43,18 +43,22 @@ bool TReplaceDialog::TRadio::HandleCommand(WORD code, WORD) {
     return true;
 }
 
-TReplaceDialog::TCombo::TCombo(TWindow& parent, TArgs args) {
+TReplaceDialog::TCombo::TCombo(TWindow& parent, TArgs args) : FWindowHeight(args.Height + 100) {
     TCreateParams params;
     params.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST;
     params.Left = args.Left, params.Top = args.Top;
     // The height of a combo box's window includes its open list.
-    params.Width = args.Width, params.Height = args.Height + 100;
+    params.Width = args.Width, params.Height = FWindowHeight;
     params.Parent = parent.Handle();
     params.Menu = NextId();
     CreateSubclassed(WC_COMBOBOXW, params);
     for (const auto& item : args.Items)
         ::SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     SetItemIndex(args.ItemIndex);
+}
+
+void TReplaceDialog::TCombo::DpiChanged(UINT, UINT) {
+    SetHeight(Scale(FWindowHeight));
 }
 
 int TReplaceDialog::TCombo::ItemIndex() const {

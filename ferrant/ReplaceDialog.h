@@ -50,6 +50,13 @@ class TReplaceDialog : public TForm {
         TCombo(TWindow& parent, TArgs args);
         int ItemIndex() const;
         void SetItemIndex(int index);
+
+      protected:
+        // A form's move to another DPI sizes the window by the field alone.
+        void DpiChanged(UINT oldDpi, UINT newDpi) override;
+
+      private:
+        int FWindowHeight; // design units, the open list included
     };
 
     // Whether the regular-expression engine can be used (its check box is enabled only then).

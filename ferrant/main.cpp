@@ -1,25 +1,10 @@
 // Ferrant: sends files into a folder, renaming them on the way.
 #include "Application.h"
+#include "CommandLine.h"
 #include "DdeServer.h"
 #include "MainForm.h"
 
-#include <shellapi.h>
-
 #include <optional>
-
-namespace {
-
-std::vector<std::wstring> CommandLineParams() {
-    std::vector<std::wstring> params;
-    int count = 0;
-    wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    for (int i = 1; args && i < count; ++i)
-        params.emplace_back(args[i]);
-    ::LocalFree(args);
-    return params;
-}
-
-} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     Application().Initialize();

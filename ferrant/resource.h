@@ -2,6 +2,9 @@
 #pragma once
 
 #define IDB_ACTIONS 100
+// The same images drawn at 24 and 32 pixels, for 150 % and 200 %.
+#define IDB_ACTIONS24 101
+#define IDB_ACTIONS32 102
 #define IDI_FERRANT 1
 
 #define IDS_ITEM_COUNT 100

@@ -3,30 +3,13 @@
 
 #include "AppData.h"
 #include "Application.h"
-
-#include <shellapi.h>
-
-namespace {
-
-std::vector<std::wstring> CommandLinePaths() {
-    std::vector<std::wstring> paths;
-    int count = 0;
-    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!arguments)
-        return paths;
-    for (int i = 1; i < count; ++i)
-        paths.emplace_back(arguments[i]);
-    ::LocalFree(arguments);
-    return paths;
-}
-
-} // namespace
+#include "CommandLine.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Application().Initialize();
     try {
         TMainForm form({.SettingsFile = AppDataFileName(L"Marrowby\\Vesmo\\Ostrel.ini"),
-                        .Params = CommandLinePaths()});
+                        .Params = CommandLineParams()});
         Application().SetMainForm(&form);
         form.Create();
         int code = Application().Run();

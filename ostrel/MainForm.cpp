@@ -20,7 +20,8 @@ std::wstring Str(UINT id) {
 const int KClientWidth = 402, KClientHeight = 165;
 const wchar_t* const KSections[] = {L"File", L"Parameters", L"Directory"};
 
-// A line at the bottom of the information panel, as its bevel.
+// A line at the bottom of the information panel, as its bevel. An etched line is two pixels
+// at any DPI: a higher one leaves rows between its edges unpainted.
 class TBevel : public TControl {
   public:
     TBevel(TWindow& parent, int left, int top, int width) {
@@ -30,7 +31,11 @@ class TBevel : public TControl {
         params.Parent = parent.Handle();
         params.Menu = NextId();
         CreateSubclassed(WC_STATICW, params);
+        SetHeight(2);
     }
+
+  protected:
+    void DpiChanged(UINT, UINT) override { SetHeight(2); }
 };
 
 } // namespace

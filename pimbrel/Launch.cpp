@@ -12,34 +12,6 @@
 
 using Microsoft::WRL::ComPtr;
 
-std::vector<std::wstring> CommandLineParams(const wchar_t* commandLine) {
-    std::vector<std::wstring> params;
-    int count = 0;
-    wchar_t** args = ::CommandLineToArgvW(commandLine, &count);
-    for (int i = 1; args && i < count; ++i)
-        params.emplace_back(args[i]);
-    ::LocalFree(args);
-    return params;
-}
-
-std::wstring QuoteArgument(const std::wstring& argument) {
-    // Backslashes are literal except before a quote: double those, and escape inner quotes.
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        quoted.push_back(c);
-        backslashes = 0;
-    }
-    quoted.append(2 * backslashes, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
-}
-
 std::wstring ModuleFileName() {
     std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {

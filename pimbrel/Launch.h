@@ -2,6 +2,8 @@
 // them, and how to hand a path to a new instance of itself.
 #pragma once
 
+#include "CommandLine.h"
+
 #include <windows.h>
 
 #include <string>
@@ -14,11 +16,6 @@ inline constexpr DWORD KPropertiesWaitMs = 10000;
 // How often an open sheet is looked for while the user has it open.
 inline constexpr UINT KPropertiesCheckMs = 250;
 
-// The arguments after the program name, split as the system splits a command line.
-std::vector<std::wstring> CommandLineParams(const wchar_t* commandLine);
-// `argument` quoted so that CommandLineParams gives it back unchanged (also with a trailing
-// backslash or quotes inside).
-std::wstring QuoteArgument(const std::wstring& argument);
 // The running program's own full path, at any length.
 std::wstring ModuleFileName();
 

@@ -6,7 +6,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     Application().Initialize();
     try {
-        TMainForm form(CommandLineParams(::GetCommandLineW()));
+        TMainForm form(CommandLineParams());
         Application().SetMainForm(&form);
         form.Create();
         int code = Application().Run();

@@ -2,26 +2,9 @@
 #include "MainForm.h"
 
 #include "Application.h"
-
-#include <shellapi.h>
+#include "CommandLine.h"
 
 #include <memory>
-
-namespace {
-
-std::vector<std::wstring> CommandLinePaths() {
-    std::vector<std::wstring> paths;
-    int count = 0;
-    wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!arguments)
-        return paths;
-    for (int i = 1; i < count; ++i)
-        paths.emplace_back(arguments[i]);
-    ::LocalFree(arguments);
-    return paths;
-}
-
-} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Application().Initialize();
@@ -32,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         Application().SetDdeServer(server.get());
     } catch (...) {
     }
-    TMainForm form(CommandLinePaths());
+    TMainForm form(CommandLineParams());
     Application().SetMainForm(&form);
     try {
         form.Create();

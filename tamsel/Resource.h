@@ -1,6 +1,8 @@
 // String resources of Tamsel.
 #pragma once
 
+#define IDI_TAMSEL 1
+
 #define IDS_CAPTION 100
 #define IDS_DATETIME_TAB 101
 #define IDS_ATTRIBUTE_TAB 102

@@ -381,34 +381,6 @@ TComboBoxAf::~TComboBoxAf() {
 
 void TComboBoxAf::CreateWnd() {
     CreateComboWindow(FParent, FId);
-    try {
-        ComPtr<IAutoComplete> autoComplete;
-        if (SUCCEEDED(::CoCreateInstance(CLSID_AutoComplete, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_PPV_ARGS(&autoComplete)))) {
-            ComPtr<IEnumString> source;
-            switch (FAutoCompleteSource) {
-            case acsHistory:
-                source = CreateShellList(CLSID_ACLHistory);
-                break;
-            case acsISF:
-                source = CreateShellList(CLSID_ACListISF);
-                if (!ShellNamespaceListWorks(source.Get()))
-                    source.Attach(new TFileSystemEnumerator);
-                break;
-            case acsMRU:
-                source = CreateShellList(KClsidAclMru);
-                break;
-            case acsStrings:
-                source.Attach(new TStringsEnumerator(FItems));
-                break;
-            }
-            FAutoCompleteIntf = autoComplete;
-            FStrEnum = source;
-        }
-    } catch (...) {
-        DestroyWnd();
-        throw;
-    }
     FEdit = EditHandle();
     ::SetWindowSubclass(FEdit, &EditSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
     FTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
@@ -425,13 +397,69 @@ void TComboBoxAf::CreateWnd() {
             ::SendMessageW(FTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         }
     }
-    if (FAutoCompleteIntf &&
-        SUCCEEDED(FAutoCompleteIntf->Init(FEdit, FStrEnum.Get(), nullptr, nullptr)))
-        UpdateAutoComplete();
     FilterControlChars(FEdit);
+    // The shell's suggestion objects take a while to make: they come once the window is up
+    // and answering, or at the first need of them.
+    FAutoCompletePending = true;
+    FAutoCompleteIdle = Application().AddOneShotIdleHandler([this] {
+        FAutoCompleteIdle = 0;
+        AttachAutoComplete();
+    });
+}
+
+void TComboBoxAf::AttachAutoComplete() {
+    if (!FAutoCompletePending)
+        return;
+    FAutoCompletePending = false;
+    if (FAutoCompleteIdle) {
+        Application().RemoveIdleHandler(FAutoCompleteIdle);
+        FAutoCompleteIdle = 0;
+    }
+    // Without them the box is still a history box.
+    try {
+        ComPtr<IAutoComplete> autoComplete;
+        if (FAILED(::CoCreateInstance(CLSID_AutoComplete, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(&autoComplete))))
+            return;
+        ComPtr<IEnumString> source;
+        switch (FAutoCompleteSource) {
+        case acsHistory:
+            source = CreateShellList(CLSID_ACLHistory);
+            break;
+        case acsISF:
+            source = CreateShellList(CLSID_ACListISF);
+            if (!ShellNamespaceListWorks(source.Get()))
+                source.Attach(new TFileSystemEnumerator);
+            break;
+        case acsMRU:
+            source = CreateShellList(KClsidAclMru);
+            break;
+        case acsStrings:
+            source.Attach(new TStringsEnumerator(FItems));
+            break;
+        }
+        // The control-character filter stays the outermost procedure of the edit, above the
+        // suggestions' own.
+        UnfilterControlChars(FEdit);
+        HRESULT hr = autoComplete->Init(FEdit, source.Get(), nullptr, nullptr);
+        FilterControlChars(FEdit);
+        if (FAILED(hr))
+            return;
+        FAutoCompleteIntf = autoComplete;
+        FStrEnum = source;
+        UpdateAutoComplete();
+    } catch (...) {
+        FAutoCompleteIntf.Reset();
+        FStrEnum.Reset();
+    }
 }
 
 void TComboBoxAf::DestroyWnd() {
+    FAutoCompletePending = false;
+    if (FAutoCompleteIdle) {
+        Application().RemoveIdleHandler(FAutoCompleteIdle);
+        FAutoCompleteIdle = 0;
+    }
     if (FAutoCompleteIntf) {
         FAutoCompleteIntf->Enable(FALSE);
         FAutoCompleteIntf.Reset();
@@ -611,10 +639,10 @@ void TComboBoxAf::DropDown() {
         DeleteItem(Count() - 1);
     RECT bounds{};
     ::GetWindowRect(Handle(), &bounds);
-    int width = FDropDownWidth > 0 ? FDropDownWidth : bounds.right - bounds.left;
+    int width = FDropDownWidth > 0 ? Scale(FDropDownWidth) : bounds.right - bounds.left;
     if (FDropDownWidth < 0)
         for (const auto& item : FItems->Snapshot())
-            width = std::max(width, TextWidth(item) + 24);
+            width = std::max(width, TextWidth(item) + Scale(24));
     ::SendMessageW(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
     TComboBox::DropDown();
 }

@@ -166,8 +166,12 @@ class TComboBoxAf : public TComboBox {
     void SetTextTip(bool value) { FTextTip = value; }
     // What the tool tip shows now: the full text when TextTip is on and it does not fit.
     std::wstring HintText() const;
-    // The suggestion source handed to the shell (for inspection).
-    IEnumString* StrEnum() const { return FStrEnum.Get(); }
+    // The suggestion source handed to the shell (for inspection); makes it now if the first
+    // idle has not come yet.
+    IEnumString* StrEnum() {
+        AttachAutoComplete();
+        return FStrEnum.Get();
+    }
 
   protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -177,6 +181,8 @@ class TComboBoxAf : public TComboBox {
     void CreateWnd();
     void DestroyWnd();
     void UpdateAutoComplete();
+    // Makes the shell's suggestion objects for the edit, once per window.
+    void AttachAutoComplete();
 
   private:
     static LRESULT CALLBACK EditSubclassProc(HWND window, UINT message, WPARAM wParam,
@@ -203,6 +209,8 @@ class TComboBoxAf : public TComboBox {
     HMENU FId = nullptr;
     HWND FEdit = nullptr;
     HWND FTip = nullptr;
-    std::wstring FTipText;  // what the tool tip is showing
-    bool FDeleting = false; // a key that deletes text: no type-ahead for it
+    bool FAutoCompletePending = false;
+    int FAutoCompleteIdle = 0; // the idle handler that attaches the suggestions
+    std::wstring FTipText;     // what the tool tip is showing
+    bool FDeleting = false;    // a key that deletes text: no type-ahead for it
 };

@@ -24,6 +24,10 @@ void TComboBox::CreateComboWindow(HWND parent, HMENU id) {
         SetItemIndex(FArgs.ItemIndex);
 }
 
+void TComboBox::DpiChanged(UINT, UINT) {
+    SetHeight(Scale(FArgs.Height + 200));
+}
+
 int TComboBox::Count() const {
     return static_cast<int>(::SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
 }

@@ -47,6 +47,9 @@ class TComboBox : public TControl {
     virtual void DropDown();
     virtual void CloseUp();
     bool HandleCommand(WORD code, WORD id) override;
+    // A form's move to another DPI sizes the window by the field alone: the open list gets
+    // its height back.
+    void DpiChanged(UINT oldDpi, UINT newDpi) override;
     const TArgs& Args() const { return FArgs; }
 
   private:

@@ -53,6 +53,13 @@ void TRadioGroup::SetItemIndex(int index) {
 }
 
 LRESULT TRadioGroup::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        // A group box paints only its frame and caption, and a parent that clips its children
+        // paints nothing below it: the inside would keep whatever was on the screen.
+        RECT client = ClientRect();
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, ::GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
     if (message == WM_SETFONT) {
         for (HWND button : FButtons)
             ::SendMessageW(button, WM_SETFONT, wParam, lParam);

@@ -29,8 +29,8 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
 } // namespace
 
 TShellTreeView::TShellTreeView(TWindow& parent, TArgs args)
-    : FOnAddFolder(std::move(args.OnAddFolder)), FOnChange(std::move(args.OnChange)),
-      FOnContextPopup(std::move(args.OnContextPopup)) {
+    : FIndent(args.Indent), FOnAddFolder(std::move(args.OnAddFolder)),
+      FOnChange(std::move(args.OnChange)), FOnContextPopup(std::move(args.OnContextPopup)) {
     TCreateParams params;
     params.Style =
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS;
@@ -40,7 +40,6 @@ TShellTreeView::TShellTreeView(TWindow& parent, TArgs args)
     params.Parent = parent.Handle();
     params.Menu = NextId();
     CreateSubclassed(WC_TREEVIEWW, params);
-    TreeView_SetIndent(Handle(), args.Indent);
 
     std::unique_ptr<TShellFolder> desktop = TShellFolder::Desktop();
     SHFILEINFOW info{};
@@ -49,10 +48,16 @@ TShellTreeView::TShellTreeView(TWindow& parent, TArgs args)
                          SHGFI_PIDL | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     if (images)
         TreeView_SetImageList(Handle(), images, TVSIL_NORMAL);
+    // After the images: setting them may reset the indent to their width.
+    TreeView_SetIndent(Handle(), Scale(FIndent));
     FRoot = AddNode(TVI_ROOT, std::move(desktop));
 }
 
 TShellTreeView::~TShellTreeView() = default;
+
+void TShellTreeView::DpiChanged(UINT, UINT) {
+    TreeView_SetIndent(Handle(), Scale(FIndent));
+}
 
 HTREEITEM TShellTreeView::AddNode(HTREEITEM parent, std::unique_ptr<TShellFolder> folder,
                                   HTREEITEM after) {

@@ -26,7 +26,7 @@ class TShellTreeView : public TControl {
         std::function<void(TShellTreeView& sender, const TShellFolder& folder, bool& canAdd)>;
     struct TArgs {
         int Left = 0, Top = 0, Width = 200, Height = 200;
-        int Indent = 19;
+        int Indent = 19; // design units
         TAddFolderEvent OnAddFolder;
         // After the selection changed, with the new node.
         std::function<void(TShellTreeView& sender, HTREEITEM node)> OnChange;
@@ -71,6 +71,7 @@ class TShellTreeView : public TControl {
   protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool HandleNotify(NMHDR* header, LRESULT& result) override;
+    void DpiChanged(UINT oldDpi, UINT newDpi) override;
 
   private:
     struct TNode {
@@ -92,6 +93,7 @@ class TShellTreeView : public TControl {
     void Popup(POINT screen);
 
     TComInit FCom;
+    int FIndent;
     TAddFolderEvent FOnAddFolder;
     std::function<void(TShellTreeView&, HTREEITEM)> FOnChange;
     std::function<void(TShellTreeView&, POINT)> FOnContextPopup;

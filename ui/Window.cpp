@@ -3,11 +3,48 @@
 #include "Application.h"
 #include "Errors.h"
 
-#include <commctrl.h>
+#include <unordered_map>
 
 namespace {
 
-const wchar_t* const KObjectProp = L"VesmoWindowObject";
+// Every window of ours, with the procedure a subclassed control had before. Kept in the
+// process: a window property or the common controls' subclass chain can cost a call to the
+// window server per message on some systems, and a list of 10,000 rows takes tens of
+// thousands of messages to fill.
+class TWindowTable {
+  public:
+    struct TEntry {
+        TWindow* Object = nullptr;
+        WNDPROC Original = nullptr;
+    };
+    void Set(HWND window, TEntry entry) {
+        ::AcquireSRWLockExclusive(&FLock);
+        FEntries[window] = entry;
+        ::ReleaseSRWLockExclusive(&FLock);
+    }
+    void Erase(HWND window) {
+        ::AcquireSRWLockExclusive(&FLock);
+        FEntries.erase(window);
+        ::ReleaseSRWLockExclusive(&FLock);
+    }
+    TEntry Find(HWND window) {
+        ::AcquireSRWLockShared(&FLock);
+        auto found = FEntries.find(window);
+        TEntry entry = found == FEntries.end() ? TEntry{} : found->second;
+        ::ReleaseSRWLockShared(&FLock);
+        return entry;
+    }
+
+  private:
+    SRWLOCK FLock = SRWLOCK_INIT;
+    std::unordered_map<HWND, TEntry> FEntries;
+};
+
+// Never destroyed: a window may still go while static objects are being destroyed.
+TWindowTable& Windows() {
+    static TWindowTable& table = *new TWindowTable;
+    return table;
+}
 
 } // namespace
 
@@ -49,7 +86,7 @@ void TWindow::DestroyHandle() {
 }
 
 TWindow* TWindow::FromHandle(HWND window) {
-    return window ? static_cast<TWindow*>(::GetPropW(window, KObjectProp)) : nullptr;
+    return window ? Windows().Find(window).Object : nullptr;
 }
 
 std::wstring TWindow::Text() const {
@@ -66,6 +103,13 @@ void TWindow::SetText(const std::wstring& text) {
 
 void TWindow::SetBounds(int left, int top, int width, int height) {
     ::SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWindow::SetHeight(int height) {
+    RECT rect{};
+    ::GetWindowRect(FHandle, &rect);
+    ::SetWindowPos(FHandle, nullptr, 0, 0, rect.right - rect.left, height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT TWindow::ClientRect() const {
@@ -132,15 +176,16 @@ void TWindow::CreateSubclassed(const wchar_t* className, const TCreateParams& de
     if (!window)
         throw EVesmoError(SysErrorMessage(::GetLastError()));
     FSubclassed = true;
+    FOriginalProc = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC));
     Attach(window);
-    ::SetWindowSubclass(window, &SubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
 }
 
 void TWindow::Attach(HWND window) {
     FHandle = window;
-    // The property lets a parent find any of our children; our own classes also keep `this`
-    // in the user data, which their window procedure reads on every message without a lookup.
-    ::SetPropW(window, KObjectProp, this);
+    // The table lets a parent find any of our children; our own classes also keep `this` in
+    // the user data, which their window procedure reads on every message.
+    Windows().Set(window, {this, FOriginalProc});
     if (!FSubclassed)
         ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
@@ -148,11 +193,18 @@ void TWindow::Attach(HWND window) {
 void TWindow::Detach() {
     if (!FHandle)
         return;
-    ::RemovePropW(FHandle, KObjectProp);
-    if (FSubclassed)
-        ::RemoveWindowSubclass(FHandle, &SubclassProc, 0);
-    else
+    if (!FSubclassed) {
         ::SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
+        Windows().Erase(FHandle);
+    } else if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(FHandle, GWLP_WNDPROC)) ==
+               &SubclassProc) {
+        ::SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FOriginalProc));
+        Windows().Erase(FHandle);
+    } else {
+        // Another procedure went on top of ours: ours stays in the chain and passes every
+        // message on until the window goes.
+        Windows().Set(FHandle, {nullptr, FOriginalProc});
+    }
     FHandle = nullptr;
 }
 
@@ -178,7 +230,7 @@ LRESULT TWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TWindow::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
-    return FSubclassed ? ::DefSubclassProc(FHandle, message, wParam, lParam)
+    return FSubclassed ? ::CallWindowProcW(FOriginalProc, FHandle, message, wParam, lParam)
                        : ::DefWindowProcW(FHandle, message, wParam, lParam);
 }
 
@@ -240,12 +292,14 @@ LRESULT CALLBACK TWindow::StaticWndProc(HWND window, UINT message, WPARAM wParam
     return self->Dispatch(message, wParam, lParam);
 }
 
-LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<TWindow*>(data);
-    if (!self || self->FHandle != window)
-        return ::DefSubclassProc(window, message, wParam, lParam);
-    return self->Dispatch(message, wParam, lParam);
+LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TWindowTable::TEntry entry = Windows().Find(window);
+    if (entry.Object && entry.Object->FHandle == window)
+        return entry.Object->Dispatch(message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        Windows().Erase(window);
+    return entry.Original ? ::CallWindowProcW(entry.Original, window, message, wParam, lParam)
+                          : ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 HMENU TControl::NextId() {

@@ -1,8 +1,8 @@
 // The base of every window object: one window procedure for all our classes, `this` attached
 // at WM_NCCREATE, messages handed to the virtual WndProc. Existing control classes are
-// subclassed with SetWindowSubclass and get the same treatment. A parent hands WM_COMMAND and
-// WM_NOTIFY back to the child object that sent them. No exception leaves a window procedure:
-// it is caught there and shown through TApplication::ShowException.
+// subclassed (their window procedure replaced) and get the same treatment. A parent hands
+// WM_COMMAND and WM_NOTIFY back to the child object that sent them. No exception leaves a window
+// procedure: it is caught there and shown through TApplication::ShowException.
 #pragma once
 
 #include <windows.h>
@@ -45,6 +45,8 @@ class TWindow {
     void SetVisible(bool visible) { ::ShowWindow(FHandle, visible ? SW_SHOW : SW_HIDE); }
     // Bounds in the parent's client coordinates.
     void SetBounds(int left, int top, int width, int height);
+    // Keeps the place and the width.
+    void SetHeight(int height);
     RECT ClientRect() const;
     // The DPI this window lays out at: the one its top-level form keeps (it follows
     // WM_DPICHANGED), else the window's own.
@@ -97,8 +99,7 @@ class TWindow {
 
   private:
     static LRESULT CALLBACK StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR id, DWORD_PTR data);
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     static TCreateParams InPixels(const TCreateParams& params);
     void Attach(HWND window);
@@ -106,6 +107,7 @@ class TWindow {
 
     HWND FHandle = nullptr;
     bool FSubclassed = false;
+    WNDPROC FOriginalProc = nullptr; // the subclassed control's own procedure
     UINT FDpi = 0;
 
     friend class TForm; // hands DPI changes to every control

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes Ferrant's tool bar strip (ten 16 x 16 pictures, 4-bit colour, magenta background)
-and its window icon (16 x 16 and 32 x 32) from the pixel pictures below.
+from the pixel pictures below (scripts/make_images.py draws the larger strips and the icon).
 Run from this folder: python3 make_images.py"""
 import struct
 
@@ -194,25 +194,6 @@ kk..kk.....rr...
 ................""",
 ]
 
-ICON16 = """
-................
-.kkkk...........
-kyyyyk..........
-kyyyykkkkkkkk...
-kyyyyyyyyyyyk...
-kywwwwwwwwwwk...
-kywyyyyyyyyyk.r.
-kywyyyyyyyyyk.rr
-kywyyyyrrrrrrrrr
-kywyyyyrrrrrrrrr
-kywyyyyyyyyyk.rr
-kywyyyyyyyyyk.r.
-kyyyyyyyyyyyk...
-kkkkkkkkkkkkk...
-................
-................"""
-
-
 def rows_of(picture):
     rows = [line for line in picture.strip('\n').split('\n')]
     assert len(rows) == 16 and all(len(r) == 16 for r in rows), picture
@@ -237,39 +218,5 @@ def strip_bmp(pictures):
         palette + pixels
 
 
-def icon_image(rows, scale):
-    size = 16 * scale
-    colour, mask = bytearray(), bytearray()
-    for y in range(size - 1, -1, -1):
-        bits = 0
-        mask_row = bytearray()
-        for x in range(size):
-            code = CODES[rows[y // scale][x // scale]]
-            b, g, r = PALETTE[code]
-            alpha = 0 if code == 13 else 255
-            colour += struct.pack('<BBBB', b, g, r, alpha) if alpha else bytes(4)
-            bits = bits << 1 | (1 if alpha == 0 else 0)
-            if x % 8 == 7:
-                mask_row.append(bits)
-                bits = 0
-        mask_row += bytes((4 - len(mask_row) % 4) % 4)
-        mask += mask_row
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, len(colour) + len(mask),
-                         0, 0, 0, 0)
-    return size, header + colour + mask
-
-
-def ico(rows):
-    images = [icon_image(rows, 1), icon_image(rows, 2)]
-    data = struct.pack('<HHH', 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for size, image in images:
-        data += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 32, len(image), offset)
-        offset += len(image)
-    return data + b''.join(image for _, image in images)
-
-
 with open('../Actions.bmp', 'wb') as f:
     f.write(strip_bmp(PICTURES))
-with open('../Ferrant.ico', 'wb') as f:
-    f.write(ico(rows_of(ICON16)))

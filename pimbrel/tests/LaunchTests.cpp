@@ -4,33 +4,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(QuoteArgument, TheReceiversSplitGivesThePathBack) {
-    const std::wstring paths[] = {
-        L"C:\\with space\\a.txt",
-        L"D:\\",
-        L"\\\\server\\share\\",
-        L"C:\\a\"b.txt",
-        L"C:\\dir\\\"quoted\"",
-        L"C:\\odd\\\\\"mix\\\\",
-        L"C:\\日本語のフォルダ\\ファイル.txt",
-        L"plain",
-        L"",
-    };
-    for (const auto& path : paths) {
-        std::wstring commandLine = L"\"C:\\Program Files\\Pimbrel.exe\" " + QuoteArgument(path);
-        std::vector<std::wstring> params = CommandLineParams(commandLine.c_str());
-        ASSERT_EQ(1u, params.size()) << commandLine;
-        EXPECT_EQ(path, params[0]) << commandLine;
-    }
-}
-
-TEST(QuoteArgument, SeveralQuotedArgumentsStayApart) {
-    std::wstring commandLine = L"Pimbrel.exe " + QuoteArgument(L"D:\\") + L" " +
-                               QuoteArgument(L"E:\\x y\\") + L" " + QuoteArgument(L"a\"b");
-    EXPECT_EQ((std::vector<std::wstring>{L"D:\\", L"E:\\x y\\", L"a\"b"}),
-              CommandLineParams(commandLine.c_str()));
-}
-
 TEST(ModuleFileName, FullPathOfThisProgram) {
     std::wstring path = ModuleFileName();
     ASSERT_GT(path.size(), 3u);

@@ -1,9 +1,7 @@
 // Tamsel's window on a display of 144 DPI (the whole program runs there, see CMakeLists), and
 // after a move to a 192-DPI monitor.
-#include "Application.h"
 #include "DpiSupport.h"
 #include "MainForm.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +9,12 @@
 
 namespace {
 
-const UINT KDisplayDpi = 144;
-
-class TamselDpi : public testing::Test {
+class TamselDpi : public DpiFormTest {
   protected:
-    void SetUp() override {
-        Form.Create();
-        ASSERT_EQ(DpiOfWindow(Form.Handle()), KDisplayDpi);
-        Form.Show();
-        Application().Idle();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open(Form, SIZE{584, 336})); }
 
     void ExpectLaidOutAt(UINT dpi) {
-        SIZE client = ClientSize(Form.Handle());
-        EXPECT_SCALED(584, dpi, client.cx);
-        EXPECT_SCALED(336, dpi, client.cy);
-        EXPECT_SCALED(11, dpi, FontHeight(Form.Font()));
+        ExpectFormScaled(dpi);
         ExpectBoundsScaled(RECT{501, 28, 576, 53}, dpi, BoundsInParent(Form.OKButton->Handle()));
         // The status bar (19 pixels) is below the list.
         ExpectBoundsScaled(RECT{0, 152, 584, 317}, dpi, BoundsInParent(Form.ResultView->Handle()));
@@ -40,14 +28,13 @@ class TamselDpi : public testing::Test {
 
 TEST_F(TamselDpi, MainFormIsTheDesignAtOneAndAHalfTimes) {
     ExpectLaidOutAt(KDisplayDpi);
-    SaveScreenshot(Form.Handle(), TestOutputDir() + L"\\tamsel-144dpi.bmp");
+    SaveShot(L"tamsel");
 }
 
 TEST_F(TamselDpi, MovingTo192DpiLaysOutAtTwice) {
-    SendDpiChanged(Form.Handle(), 192, SIZE{584, 336});
-    Application().Idle();
+    MoveTo(192);
     ExpectLaidOutAt(192);
-    SaveScreenshot(Form.Handle(), TestOutputDir() + L"\\tamsel-192dpi.bmp");
+    SaveShot(L"tamsel");
 }
 
 } // namespace

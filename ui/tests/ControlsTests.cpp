@@ -89,6 +89,39 @@ TEST(Controls, RadioGroupFillsColumnsTopDown) {
     EXPECT_EQ(e.y, b.y);
 }
 
+TEST(Controls, RadioGroupOnAFormPaintsItsInside) {
+    // A form clips its children, so nothing paints below the group box but the box itself.
+    class TGroupForm : public TForm {
+      public:
+        TGroupForm() : TForm({L"グループ", 220, 110}) {}
+        std::unique_ptr<TRadioGroup> Radio;
+
+      protected:
+        void CreateControls() override {
+            Radio = std::make_unique<TRadioGroup>(*this, TRadioGroup::TArgs{.Caption = L"検索方向",
+                                                                            .Items = {L"上へ"},
+                                                                            .Left = 8,
+                                                                            .Top = 8,
+                                                                            .Width = 200,
+                                                                            .Height = 90,
+                                                                            .ItemIndex = 0});
+        }
+    } form;
+    form.Create();
+    form.Show();
+    ::SetForegroundWindow(form.Handle());
+    ::RedrawWindow(form.Handle(), nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Application().ProcessMessages();
+    // Below the one button, inside the frame.
+    POINT inside{100, 75};
+    ::ClientToScreen(form.Radio->Handle(), &inside);
+    HDC screen = ::GetDC(nullptr);
+    COLORREF pixel = ::GetPixel(screen, inside.x, inside.y);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(pixel, ::GetSysColor(COLOR_BTNFACE));
+}
+
 TEST(Controls, PageControlShowsOnePageAtATime) {
     TControlsForm form;
     form.Create();

@@ -1,0 +1,17 @@
+// A program's command line split into its arguments, as the system's CommandLineToArgvW
+// splits it, without loading the shell's library at start.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The arguments after the program name. The program name ends at its closing quote, or at
+// the first blank when unquoted; after it, blanks outside quotes separate arguments,
+// backslashes are literal except before a quote, and quotes group.
+std::vector<std::wstring> CommandLineParams(std::wstring_view commandLine);
+// The running program's arguments (GetCommandLineW).
+std::vector<std::wstring> CommandLineParams();
+// `argument` quoted so that CommandLineParams gives it back unchanged (also with a trailing
+// backslash or quotes inside).
+std::wstring QuoteArgument(const std::wstring& argument);
