@@ -4,6 +4,7 @@
 #include "DdeServer.h"
 #include "MainForm.h"
 
+#include <memory>
 #include <optional>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
@@ -15,15 +16,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         dde.emplace();
     } catch (...) {
     }
-    try {
-        TMainForm form(dde ? &*dde : nullptr, CommandLineParams());
-        Application().SetMainForm(&form);
-        form.Create();
-        int code = Application().Run();
-        Application().SetMainForm(nullptr);
-        return code;
-    } catch (...) {
-        Application().ShowException(std::current_exception());
-        return 1;
-    }
+    return Application().RunMainForm(
+        [&] { return std::make_unique<TMainForm>(dde ? &*dde : nullptr, CommandLineParams()); });
 }

@@ -15,3 +15,5 @@ std::vector<std::wstring> CommandLineParams();
 // `argument` quoted so that CommandLineParams gives it back unchanged (also with a trailing
 // backslash or quotes inside).
 std::wstring QuoteArgument(const std::wstring& argument);
+// The running program's own full path, at any length.
+std::wstring ModuleFileName();

@@ -1,5 +1,6 @@
 #include "WndInfo.h"
 
+#include "Handles.h"
 #include "ShellLink.h"
 
 #include <memory>
@@ -73,6 +74,21 @@ DWORD SymbolicLinkFlags(const std::wstring& linkName, const std::wstring& target
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
                ? SYMBOLIC_LINK_FLAG_DIRECTORY
                : 0;
+}
+
+bool ExistingFile(const std::wstring& path) {
+    DWORD attrs = ::GetFileAttributesW(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+    // A link: what counts is what it leads to.
+    TFileHandle file(::CreateFileW(path.c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return file && ::GetFileInformationByHandle(file.Get(), &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 DWORD MakeSymbolicLink(const std::wstring& linkName, const std::wstring& target) {

@@ -36,6 +36,8 @@ std::wstring SymbolicLinkProbePath(const std::wstring& linkName, const std::wstr
 // SYMBOLIC_LINK_FLAG_DIRECTORY when the probed target is an existing folder, else 0 (a file or
 // a missing target).
 DWORD SymbolicLinkFlags(const std::wstring& linkName, const std::wstring& target);
+// An existing file, not a folder, at the path; a symbolic link counts by what it leads to.
+bool ExistingFile(const std::wstring& path);
 
 // The mask of an invalid file-name mask.
 class EMaskError : public EVesmoError {

@@ -74,21 +74,6 @@ std::vector<std::wstring> LinksOverSources(const TLinkList& list) {
     return result;
 }
 
-bool ExistingFileAt(const std::wstring& path) {
-    DWORD attrs = ::GetFileAttributesW(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES)
-        return false;
-    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT))
-        return !(attrs & FILE_ATTRIBUTE_DIRECTORY);
-    // A link: what counts is what it leads to.
-    TFileHandle file(::CreateFileW(path.c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    return file && ::GetFileInformationByHandle(file.Get(), &info) &&
-           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring OverwriteQuestion(const std::wstring& linkPath) {
     return FileNamePart(linkPath) + L" はすでに存在します。\n\r上書きしますか？";
 }
@@ -98,7 +83,7 @@ void ConfirmOverwriteLines(TLinkList& list,
     bool several = list.size() >= 2;
     TOverwriteAnswer last = oaOther;
     for (size_t i = list.size(); i-- > 0;) {
-        if (!ExistingFileAt(list[i].Link))
+        if (!ExistingFile(list[i].Link))
             continue;
         if (last == oaNoToAll) {
             list.erase(list.begin() + static_cast<ptrdiff_t>(i));
@@ -154,7 +139,7 @@ std::wstring TemporaryLinkName(TLinkKind kind, const std::wstring& linkPath) {
 }
 
 DWORD CreateLink(TLinkKind kind, const TLinkLine& line) {
-    if (!ExistingFileAt(line.Link))
+    if (!ExistingFile(line.Link))
         return MakeLink(kind, line.Link, line.Source);
     std::wstring temporary = TemporaryLinkName(kind, line.Link);
     DWORD result = MakeLink(kind, temporary, line.Source);

@@ -41,9 +41,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b);
 // The links of the lines that name their own source or another listed source.
 std::vector<std::wstring> LinksOverSources(const TLinkList& list);
 
-// An existing file (not a folder) at the path, following a link to its end.
-bool ExistingFileAt(const std::wstring& path);
-
 enum TOverwriteAnswer { oaYes, oaNo, oaCancel, oaNoToAll, oaYesToAll, oaOther };
 // The question: the file-name part, then " はすでに存在します。", a line feed, a carriage
 // return and "上書きしますか？".

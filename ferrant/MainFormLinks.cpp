@@ -1,5 +1,6 @@
 // The main window's link actions and its side of the hand-over to the elevated instance.
 #include "Application.h"
+#include "CommandLine.h"
 #include "Delivery.h"
 #include "Errors.h"
 #include "Handles.h"
@@ -15,18 +16,6 @@ namespace {
 
 std::wstring LinkStr(UINT id) {
     return LoadStr(::GetModuleHandleW(nullptr), id);
-}
-
-std::wstring OwnProgram() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
 }
 
 const int KYesToAll = 100;
@@ -135,7 +124,7 @@ void TMainForm::ConfirmOverwrite(TLinkList& list) {
 }
 
 INT_PTR TMainForm::SendToElevated(ULONG_PTR op, const TLinkList& list) {
-    std::wstring program = FElevatedProgram.empty() ? OwnProgram() : FElevatedProgram;
+    std::wstring program = FElevatedProgram.empty() ? ModuleFileName() : FElevatedProgram;
     std::wstring token = NewHandOverToken();
     std::wstring parameters = HandOverArgument(token);
     SHELLEXECUTEINFOW info{};

@@ -5,18 +5,13 @@
 #include "Application.h"
 #include "CommandLine.h"
 
+#include <memory>
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Application().Initialize();
-    try {
-        TMainForm form({.SettingsFile = AppDataFileName(L"Marrowby\\Vesmo\\Ostrel.ini"),
-                        .Params = CommandLineParams()});
-        Application().SetMainForm(&form);
-        form.Create();
-        int code = Application().Run();
-        Application().SetMainForm(nullptr);
-        return code;
-    } catch (...) {
-        Application().ShowException(std::current_exception());
-        return 1;
-    }
+    return Application().RunMainForm([] {
+        return std::make_unique<TMainForm>(
+            TMainForm::TArgs{.SettingsFile = AppDataFileName(L"Marrowby\\Vesmo\\Ostrel.ini"),
+                             .Params = CommandLineParams()});
+    });
 }

@@ -12,32 +12,6 @@
 
 using Microsoft::WRL::ComPtr;
 
-std::wstring ModuleFileName() {
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    for (;;) {
-        DWORD length =
-            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length < buffer.size())
-            return std::wstring(buffer.data(), length);
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-bool ExistingFile(const std::wstring& path) {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return true;
-    // A link: what it points to decides.
-    TFileHandle file(::CreateFileW(path.c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    return file && ::GetFileInformationByHandle(file.Get(), &info) &&
-           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring PropertiesTarget(const std::wstring& path) {
     std::wstring target = ResolveLinkFileName(path);
     return ExistingFile(target) ? target : path;

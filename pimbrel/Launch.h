@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "WndInfo.h"
 
 #include <windows.h>
 
@@ -16,11 +17,6 @@ inline constexpr DWORD KPropertiesWaitMs = 10000;
 // How often an open sheet is looked for while the user has it open.
 inline constexpr UINT KPropertiesCheckMs = 250;
 
-// The running program's own full path, at any length.
-std::wstring ModuleFileName();
-
-// An existing file, not a folder; for a symbolic link the file it points to must exist.
-bool ExistingFile(const std::wstring& path);
 // The item whose properties to show for `path`: a shortcut's target when that is an existing
 // file, else `path` itself (a shortcut to a folder or to nothing shows its own properties).
 std::wstring PropertiesTarget(const std::wstring& path);

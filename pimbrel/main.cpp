@@ -3,17 +3,10 @@
 #include "Launch.h"
 #include "MainForm.h"
 
+#include <memory>
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     Application().Initialize();
-    try {
-        TMainForm form(CommandLineParams());
-        Application().SetMainForm(&form);
-        form.Create();
-        int code = Application().Run();
-        Application().SetMainForm(nullptr);
-        return code;
-    } catch (...) {
-        Application().ShowException(std::current_exception());
-        return 1;
-    }
+    return Application().RunMainForm(
+        [] { return std::make_unique<TMainForm>(CommandLineParams()); });
 }

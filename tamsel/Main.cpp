@@ -15,15 +15,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         Application().SetDdeServer(server.get());
     } catch (...) {
     }
-    TMainForm form(CommandLineParams());
-    Application().SetMainForm(&form);
-    try {
-        form.Create();
-    } catch (...) {
-        Application().ShowException(std::current_exception());
-        return 1;
-    }
-    int code = Application().Run();
+    int code =
+        Application().RunMainForm([] { return std::make_unique<TMainForm>(CommandLineParams()); });
     Application().SetDdeServer(nullptr);
     return code;
 }

@@ -52,6 +52,22 @@ int TApplication::Run() {
     return code;
 }
 
+int TApplication::RunMainForm(const std::function<std::unique_ptr<TForm>()>& make) {
+    try {
+        std::unique_ptr<TForm> form = make();
+        SetMainForm(form.get());
+        form->Create();
+        int code = Run();
+        SetMainForm(nullptr);
+        return code;
+    } catch (...) {
+        // The form is gone by now; the error box must not take it as its owner.
+        SetMainForm(nullptr);
+        ShowException(std::current_exception());
+        return 1;
+    }
+}
+
 void TApplication::Terminate() {
     FTerminated = true;
     if (FRunning)

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ class TApplication {
 
     // Runs the message loop until Terminate or the main form closes; gives WM_QUIT's code.
     int Run();
+    // A program's whole life: the form `make` gives becomes the main form, is created and runs
+    // until it closes; gives Run's code. A failure on the way is shown and gives 1.
+    int RunMainForm(const std::function<std::unique_ptr<TForm>()>& make);
     // Ends Run (posts WM_QUIT when the loop is running) and marks the application terminated.
     void Terminate();
     bool Terminated() const { return FTerminated; }

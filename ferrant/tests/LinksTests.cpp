@@ -1,5 +1,6 @@
 #include "Delivery.h"
 #include "Links.h"
+#include "WndInfo.h"
 #include "ShellLink.h"
 #include "TestSupport.h"
 
@@ -86,9 +87,9 @@ TEST(LinkList, ExistingFileFollowsLinksAndSkipsFolders) {
     TTempDir dir;
     std::wstring file = dir.WriteFile(L"f.txt", "x");
     std::wstring folder = dir.MakeDir(L"d");
-    EXPECT_TRUE(ExistingFileAt(file));
-    EXPECT_FALSE(ExistingFileAt(folder));
-    EXPECT_FALSE(ExistingFileAt(dir / L"none"));
+    EXPECT_TRUE(ExistingFile(file));
+    EXPECT_FALSE(ExistingFile(folder));
+    EXPECT_FALSE(ExistingFile(dir / L"none"));
 }
 
 TEST(ConfirmOverwrite, AnswerSequencesDecideTheLinesAndTouchNoFile) {
