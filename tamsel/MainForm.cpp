@@ -92,7 +92,7 @@ void TMainForm::CreateControls() {
     for (TPickerRow& line : pickerRows) {
         int top = PickerRows[row++];
         line.Label = std::make_unique<TLabel>(
-            *DateTimeTab, TLabel::TArgs{ResText(line.Caption), 4, top + 4, 86, 13});
+            *DateTimeTab, TLabel::TArgs{ResText(line.Caption), 4, top + 4, 86, 13, true});
         line.Date = std::make_unique<TDateTimePicker>(
             *DateTimeTab, TDateTimePicker::TArgs{.Left = 90,
                                                  .Top = top,
@@ -131,6 +131,7 @@ void TMainForm::CreateControls() {
                              .Left = 8,
                              .Top = top,
                              .Width = 109,
+                             .AutoSize = true,
                              .OnClick = [this](TCheckBox& sender) { AttribChksClick(sender); }});
         line.Toggle = std::make_unique<TToggleSwitch>(
             *AttributeTab, TToggleSwitch::TArgs{.Left = 117,
@@ -175,7 +176,7 @@ void TMainForm::CreateControls() {
                    .Height = ClientHeight - PanelHeight - StatusHeight,
                    .Style = LVS_REPORT | LVS_SINGLESEL,
                    .ListExStyle = LVS_EX_FULLROWSELECT,
-                   .Columns = {{ResText(IDS_COLUMN_NAME), 140},
+                   .Columns = {{ResText(IDS_COLUMN_NAME), 140, true},
                                {ResText(IDS_COLUMN_CREATION), 120},
                                {ResText(IDS_COLUMN_MODIFY), 120},
                                {ResText(IDS_COLUMN_ACCESS), 120},
@@ -201,10 +202,10 @@ void TMainForm::CreateControls() {
 }
 
 // One piece of long work: the buttons that would start more are off, and a close asked for
-// meanwhile waits for the items in hand.
+// meanwhile waits for the items in hand. The keyboard comes back where it was.
 class TMainForm::TWorkScope {
   public:
-    explicit TWorkScope(TMainForm& form) : FForm(form) {
+    explicit TWorkScope(TMainForm& form) : FForm(form), FFocus(form) {
         FForm.FWorking = true;
         for (TButton* button : Buttons())
             button->SetEnabled(false);
@@ -227,6 +228,7 @@ class TMainForm::TWorkScope {
         return {FForm.OKButton.get(), FForm.CancelButton.get(), FForm.ApplyButton.get()};
     }
     TMainForm& FForm;
+    TFocusKeeper FFocus; // after the buttons are on again
 };
 
 TWindow* TMainForm::FindComponent(const std::wstring& name) const {
@@ -247,7 +249,19 @@ TFileRow* TMainForm::RowAt(int index) const {
     return reinterpret_cast<TFileRow*>(ResultView->ItemData(index));
 }
 
+// Captions as wide as their texts: where one needs more than the layout's column, what stands
+// right of it moves right.
+void TMainForm::FitCaptions() {
+    FitCaptionColumn({CreationLbl.get(), ModifyLbl.get(), AccessLbl.get()}, 90,
+                     {CreationDatePic.get(), ModifyDatePic.get(), AccessDatePic.get(),
+                      CreationTimePic.get(), ModifyTimePic.get(), AccessTimePic.get()});
+    FitCaptionColumn(
+        {ReadonlyChk.get(), HiddenChk.get(), SystemChk.get(), ArchiveChk.get()}, 117,
+        {ReadonlyTgl.get(), HiddenTgl.get(), SystemTgl.get(), ArchiveTgl.get(), ZoneChk.get()});
+}
+
 void TMainForm::FormCreate() {
+    FitCaptions();
     PropertyPage->SetActivePageIndex(0);
     RunHandOver(FParamPaths);
     ShowRowSettings(nullptr);
@@ -549,6 +563,11 @@ LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         Arrange(LOWORD(lParam), HIWORD(lParam));
         break;
+    case KWmDpiChanged:
+        // Laid out at the new DPI, the captions are measured again.
+        result = TForm::WndProc(message, wParam, lParam);
+        FitCaptions();
+        return result;
     case WM_CLOSE:
         // Items in hand are finished first; the work ends at the next group and closes.
         if (FWorking) {

@@ -121,6 +121,7 @@ class TMainForm : public TForm {
     void ShowRowCount();
     class TWorkScope;
     void Arrange(int width, int height);
+    void FitCaptions();
     void Register(const wchar_t* name, TWindow& control) { FComponents[name] = &control; }
     std::wstring NameOf(const TWindow& control) const;
 };

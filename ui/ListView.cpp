@@ -1,5 +1,11 @@
 #include "ListView.h"
 
+#include "PathShorten.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
 #include <unordered_map>
 
 namespace {
@@ -55,6 +61,7 @@ TListView::TListView(TWindow& parent, TArgs args)
         lvc.cx = Scale(column.Width);
         lvc.iSubItem = index;
         ListView_InsertColumn(Handle(), index, &lvc);
+        FCompactColumns.push_back(column.CompactPath);
         ++index;
     }
 }
@@ -202,6 +209,26 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
     case LVN_DELETEALLITEMS:
         result = FALSE; // one LVN_DELETEITEM per row follows
         return true;
+    case NM_CUSTOMDRAW: {
+        if (std::find(FCompactColumns.begin(), FCompactColumns.end(), true) ==
+            FCompactColumns.end())
+            return false;
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+        switch (draw->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            result = CDRF_NOTIFYITEMDRAW;
+            return true;
+        case CDDS_ITEMPREPAINT:
+            result = CDRF_NOTIFYSUBITEMDRAW;
+            return true;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+            result = DrawCompactCell(*draw) ? CDRF_SKIPDEFAULT : CDRF_DODEFAULT;
+            return true;
+        default:
+            result = CDRF_DODEFAULT;
+            return true;
+        }
+    }
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         if ((info->item.mask & LVIF_TEXT) && info->item.iSubItem > 0 && info->item.pszText &&
@@ -215,6 +242,163 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
     }
     }
     return false;
+}
+
+namespace {
+
+// Space between a cell's edges and its text, as the list itself leaves it.
+constexpr int KCellPadding = 6;
+
+} // namespace
+
+bool TListView::CompactColumn(int column) const {
+    return column >= 0 && static_cast<size_t>(column) < FCompactColumns.size() &&
+           FCompactColumns[static_cast<size_t>(column)];
+}
+
+RECT TListView::CellTextRect(int item, int column) const {
+    RECT rect{};
+    ListView_GetSubItemRect(Handle(), item, column, LVIR_LABEL, &rect);
+    rect.left += Scale(KCellPadding) / 2;
+    rect.right -= Scale(KCellPadding) / 2;
+    return rect;
+}
+
+std::wstring TListView::ShownText(int item, int column) const {
+    std::wstring text = ItemText(item, column);
+    if (!CompactColumn(column))
+        return text;
+    RECT rect = CellTextRect(item, column);
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    return ShortenPath(text, std::max<int>(rect.right - rect.left, 0), font);
+}
+
+std::wstring TListView::TipTextAt(POINT client) const {
+    LVHITTESTINFO hit{};
+    hit.pt = client;
+    if (ListView_SubItemHitTest(Handle(), &hit) < 0 || !(hit.flags & LVHT_ONITEM) ||
+        !CompactColumn(hit.iSubItem))
+        return {};
+    std::wstring text = ItemText(hit.iItem, hit.iSubItem);
+    return ShownText(hit.iItem, hit.iSubItem) == text ? std::wstring() : text;
+}
+
+bool TListView::DrawCompactCell(const NMLVCUSTOMDRAW& draw) {
+    int item = static_cast<int>(draw.nmcd.dwItemSpec), column = draw.iSubItem;
+    if (!CompactColumn(column))
+        return false;
+    std::wstring shown = ShownText(item, column);
+    if (shown == ItemText(item, column))
+        return false;
+    // The colours the list gives the row.
+    bool selected = ListView_GetItemState(Handle(), item, LVIS_SELECTED) & LVIS_SELECTED;
+    bool focused = ::GetFocus() == Handle();
+    bool always = ::GetWindowLongW(Handle(), GWL_STYLE) & LVS_SHOWSELALWAYS;
+    COLORREF back, fore;
+    if (selected && focused) {
+        back = ::GetSysColor(COLOR_HIGHLIGHT);
+        fore = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+    } else if (selected && always) {
+        back = ::GetSysColor(COLOR_BTNFACE);
+        fore = ::GetSysColor(COLOR_BTNTEXT);
+    } else {
+        back = ListView_GetTextBkColor(Handle());
+        fore = ListView_GetTextColor(Handle());
+        if (back == CLR_NONE || back == CLR_DEFAULT)
+            back = ListView_GetBkColor(Handle());
+        if (back == CLR_NONE || back == CLR_DEFAULT)
+            back = ::GetSysColor(COLOR_WINDOW);
+        if (fore == CLR_DEFAULT)
+            fore = ::GetSysColor(COLOR_WINDOWTEXT);
+    }
+    HDC dc = draw.nmcd.hdc;
+    RECT cell{};
+    ListView_GetSubItemRect(Handle(), item, column, LVIR_LABEL, &cell);
+    COLORREF oldBack = ::SetBkColor(dc, back);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+    COLORREF oldFore = ::SetTextColor(dc, fore);
+    int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    RECT text = CellTextRect(item, column);
+    // A file name alone still too wide ends in an ellipsis.
+    ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
+                DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
+    ::SetBkMode(dc, oldMode);
+    ::SetTextColor(dc, oldFore);
+    ::SetBkColor(dc, oldBack);
+    return true;
+}
+
+void TListView::RelayToTip(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!FTip.Handle()) {
+        TOwnedWindow::TCreateParams tip;
+        tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
+        tip.ExStyle = WS_EX_TOPMOST;
+        tip.Parent = Handle(); // the owner: the tip goes with the list
+        FTip.Create(TOOLTIPS_CLASSW, tip);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = Handle();
+        tool.uId = 1;
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        tool.rect = ClientRect();
+        ::SendMessageW(FTip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        ::SendMessageW(FTip.Handle(), TTM_SETMAXTIPWIDTH, 0, Scale(600));
+    }
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (message == WM_MOUSEMOVE && !::IsRectEmpty(&FTipRect) && !::PtInRect(&FTipRect, point)) {
+        // Left the cell of the shown tip: the next one is asked for again.
+        ::SendMessageW(FTip.Handle(), TTM_POP, 0, 0);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = Handle();
+        tool.uId = 1;
+        tool.rect = ClientRect();
+        ::SendMessageW(FTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+        FTipRect = RECT{};
+    }
+    MSG relayed{Handle(), message, wParam, lParam, ::GetMessageTime(), {}};
+    ::GetCursorPos(&relayed.pt);
+    ::SendMessageW(FTip.Handle(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        if (std::find(FCompactColumns.begin(), FCompactColumns.end(), true) !=
+            FCompactColumns.end())
+            RelayToTip(message, wParam, lParam);
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (FTip.Handle() && header->hwndFrom == FTip.Handle() &&
+            header->code == TTN_GETDISPINFOW) {
+            POINT point{};
+            ::GetCursorPos(&point);
+            ::ScreenToClient(Handle(), &point);
+            FTipText = TipTextAt(point);
+            if (!FTipText.empty()) {
+                LVHITTESTINFO hit{};
+                hit.pt = point;
+                ListView_SubItemHitTest(Handle(), &hit);
+                ListView_GetSubItemRect(Handle(), hit.iItem, hit.iSubItem, LVIR_LABEL, &FTipRect);
+                TTTOOLINFOW tool{};
+                tool.cbSize = sizeof(tool);
+                tool.hwnd = Handle();
+                tool.uId = 1;
+                tool.rect = FTipRect;
+                ::SendMessageW(FTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+            }
+            reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = FTipText.data();
+            return 0;
+        }
+        break;
+    }
+    }
+    return TControl::WndProc(message, wParam, lParam);
 }
 
 void TListView::DpiChanged(UINT oldDpi, UINT newDpi) {

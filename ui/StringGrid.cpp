@@ -964,13 +964,27 @@ void TStringGrid::UpdateEditor(bool loadText) {
         PlaceEditor(loadText);
 }
 
+RECT TStringGrid::VisibleCellRect(int col, int row) const {
+    RECT cell = CellRect(col, row);
+    RECT view = ClientRect();
+    if (col >= FixedCols())
+        view.left = FModel.Cols().FixedExtent();
+    if (row >= FixedRows())
+        view.top = FModel.Rows().FixedExtent();
+    RECT shown{};
+    if (IsEmpty(cell) || !::IntersectRect(&shown, &cell, &view))
+        return RECT{};
+    return shown;
+}
+
 void TStringGrid::PlaceEditor(bool loadText) {
     int col = Col(), row = Row();
     bool editorFocused = FEditor->Focused();
     bool gridFocused = Handle() && ::GetFocus() == Handle();
-    // Placed before the text goes in, so the edit scrolls for its real width. A cell scrolled
-    // out of view hides it; the keyboard then stays with the grid until the cell is back.
-    FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
+    // Placed before the text goes in, so the edit scrolls for its real width. It covers the
+    // part of the cell on screen, so its caret is always in view; a cell out of view (above or
+    // below) hides it, and the keyboard then stays with the grid until the cell is back.
+    FEditor->Place(VisibleCellRect(col, row), GetEditStyle(col, row), true);
     if (FEditor->Shown()) {
         if (gridFocused)
             ::SetFocus(FEditor->Handle());
@@ -1086,6 +1100,14 @@ void TStringGrid::KeyDown(WORD& key, TShiftState shift) {
     case VK_F2:
         SetEditorMode(true);
         return;
+    case VK_DELETE:
+        // Deleting text in an edited cell scrolled out of view: back into view, and the key
+        // goes on to the editor.
+        if (EditorMode() && !FEditor->Shown() && BringEditorIntoView()) {
+            ::SendMessageW(FEditor->Handle(), WM_KEYDOWN, key, 0);
+            key = 0;
+        }
+        return;
     case VK_ESCAPE:
         if (EditorMode()) {
             RevertEditor();
@@ -1113,18 +1135,26 @@ void TStringGrid::KeyPress(wchar_t& key) {
             FEditor->SelectAll();
         return;
     }
-    if (key >= L' ' && (!EditorMode() || !FEditor->Shown())) {
-        // Typing starts editing with the typed character in place of the text; typing while
-        // the edited cell is scrolled away brings it back first.
-        if (EditorMode())
-            Scrolled(FModel.ScrollIntoView(FModel.Current()));
-        else
-            ShowEditor();
+    if (EditorMode() && !FEditor->Shown()) {
+        // Typing while the edited cell is scrolled away brings it back first; so does an
+        // editing control character (Backspace, Ctrl+V, ...).
+        if (key == 0 || key == L'\t' || key == L'\n' || key == L'\x1b' || !BringEditorIntoView())
+            return;
+        ::SendMessageW(FEditor->Handle(), WM_CHAR, key, 0);
+        key = 0;
+    } else if (key >= L' ' && !EditorMode()) {
+        // Typing starts editing with the typed character in place of the text.
+        ShowEditor();
         if (FEditor && FEditor->Shown()) {
             ::SendMessageW(FEditor->Handle(), WM_CHAR, key, 0);
             key = 0;
         }
     }
+}
+
+bool TStringGrid::BringEditorIntoView() {
+    Scrolled(FModel.ScrollIntoView(FModel.Current()));
+    return FEditor && FEditor->Shown();
 }
 
 void TStringGrid::KeyUp(WORD&, TShiftState) {}

@@ -112,6 +112,18 @@ void TWindow::SetHeight(int height) {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+RECT TWindow::Bounds() const {
+    RECT rect{};
+    ::GetWindowRect(FHandle, &rect);
+    if (HWND parent = ::GetAncestor(FHandle, GA_PARENT); parent && parent != ::GetDesktopWindow())
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void TWindow::MoveTo(int left, int top) {
+    ::SetWindowPos(FHandle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 RECT TWindow::ClientRect() const {
     RECT rect{};
     ::GetClientRect(FHandle, &rect);

@@ -47,6 +47,10 @@ class TWindow {
     void SetBounds(int left, int top, int width, int height);
     // Keeps the place and the width.
     void SetHeight(int height);
+    // Bounds in the parent's client coordinates (a top-level window's: on the screen).
+    RECT Bounds() const;
+    // Keeps the size (a combo box keeps the height of its list).
+    void MoveTo(int left, int top);
     RECT ClientRect() const;
     // The DPI this window lays out at: the one its top-level form keeps (it follows
     // WM_DPICHANGED), else the window's own.
