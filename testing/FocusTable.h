@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +56,7 @@ inline const std::vector<TFocusCase>& FocusCases() {
         // Tamsel, one item listed.
         {"Tamsel", "AltP_Applies", L"適用(&P)", {{'P', {Alt}}}},
         {"Tamsel", "Space_OnApply", L"適用(&P)", {{VK_SPACE}}},
-        {"Tamsel", "AltP_FromTheList", L"", {{VK_TAB, {Shift}}, {'P', {Alt}}}},
+        {"Tamsel", "ShiftTab_AltP", L"", {{VK_TAB, {Shift}}, {'P', {Alt}}}},
         {"Tamsel", "CtrlTab_HidesThePageWithTheKeyboard", L"", {{VK_TAB, {Ctrl}}}},
         {"Tamsel", "CtrlPageDown_CtrlPageUp", L"", {{VK_NEXT, {Ctrl}}, {VK_PRIOR, {Ctrl}}}},
         {"Tamsel", "CtrlShiftTab", L"", {{VK_TAB, {Ctrl, Shift}}}},
@@ -91,7 +93,17 @@ inline void RunStrokes(const std::vector<TStroke>& strokes, size_t from = 0) {
     bool inside = false;
     int id = Application().AddOneShotIdleHandler([&] {
         inside = true;
+        // The user lets go of the keys that opened the box before using it.
+        BYTE held[256];
+        ::GetKeyboardState(held);
+        BYTE released[256];
+        std::copy(std::begin(held), std::end(held), std::begin(released));
+        for (int key : {VK_SHIFT, VK_LSHIFT, VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL,
+                        VK_MENU, VK_LMENU, VK_RMENU})
+            released[key] &= 0x7F;
+        ::SetKeyboardState(released);
         RunStrokes(strokes, from + 1);
+        ::SetKeyboardState(held);
     });
     const TStroke& stroke = strokes[from];
     if (stroke.Text.empty())
@@ -113,7 +125,7 @@ inline std::string Describe(HWND window) {
     ::GetClassNameW(window, name, 64);
     ::GetWindowTextW(window, caption, 128);
     std::string text;
-    for (const wchar_t* p : {name, L" \"", caption, L"\""})
+    for (const wchar_t* p : std::initializer_list<const wchar_t*>{name, L" \"", caption, L"\""})
         for (; *p; ++p)
             text += *p < 0x80 ? static_cast<char>(*p) : '?';
     return text;
@@ -177,8 +189,9 @@ inline void RunFocusCase(const TFocusCase& c, HWND window) {
         if (c.SystemBox)
             watcher = std::make_unique<TMessageBoxWatcher>(L"", 10000, IDCANCEL);
         RunStrokes(c.Strokes);
-        if (watcher)
+        if (watcher) {
             EXPECT_TRUE(watcher->Wait()) << "the keys opened no box";
+        }
     }
     // Activation and focus changes the system reports late are taken in too.
     Application().RunUntil([] { return false; }, 200);

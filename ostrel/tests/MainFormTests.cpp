@@ -428,8 +428,9 @@ TEST_F(OstrelForm, KeysOnAnOpenHistoryList) {
         EXPECT_TRUE(box.DroppedDown());
         RunStrokes(std::vector<TStroke>(c.Strokes.begin() + 1, c.Strokes.end()));
         EXPECT_FALSE(box.DroppedDown());
-        if (!c.Text.empty())
+        if (!c.Text.empty()) {
             EXPECT_EQ(box.Text(), c.Text);
+        }
         PumpFor(200);
         EXPECT_FALSE(Form->Closed());
         EXPECT_FALSE(FileExists(Record)) << "the default button was pressed";

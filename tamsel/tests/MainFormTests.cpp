@@ -574,8 +574,8 @@ TEST_F(TamselFormTest, CaptionsAreWholeBeforeTheirControls) {
 TEST_F(TamselFormTest, FileNameColumnShortensPathsInTheMiddle) {
     std::wstring deep = MakeItem(L"長いフォルダの名前が続きます_まだ続きます_もう少し\\a.txt");
     // A path short enough for the column; only read, never written.
-    const std::wstring near = L"C:\\windows";
-    TMainForm& form = Open({deep, near});
+    const std::wstring shallow = L"C:\\windows";
+    TMainForm& form = Open({deep, shallow});
     form.Show();
     TListViewAf& list = *form.ResultView;
     ASSERT_EQ(Rows(), 2);
@@ -584,7 +584,7 @@ TEST_F(TamselFormTest, FileNameColumnShortensPathsInTheMiddle) {
     std::wstring shown = list.ShownText(0, 0);
     EXPECT_TRUE(shown.starts_with(deep.substr(0, 3) + L"...\\")) << testing::PrintToString(shown);
     EXPECT_TRUE(shown.ends_with(L"\\a.txt"));
-    EXPECT_EQ(list.ShownText(1, 0), near);
+    EXPECT_EQ(list.ShownText(1, 0), shallow);
 
     // What the cell draws is the short form: its ink ends where that text ends, well before
     // the column's edge (a path cut at its end would run to it).
@@ -608,9 +608,9 @@ TEST_F(TamselFormTest, FileNameColumnShortensPathsInTheMiddle) {
 
     // Sorting goes by the whole paths.
     list.SortByIndex(0, false);
-    EXPECT_EQ(Cell(0, 0), near < deep ? near : deep);
+    EXPECT_EQ(Cell(0, 0), shallow < deep ? shallow : deep);
     list.SortByIndex(0, true);
-    EXPECT_EQ(Cell(0, 0), near < deep ? deep : near);
+    EXPECT_EQ(Cell(0, 0), shallow < deep ? deep : shallow);
     SaveScreenshot(form.Handle(), TestOutputDir() + L"\\tamsel-paths.bmp");
 }
 
