@@ -328,6 +328,8 @@ TClientImage::TClientImage(HWND window, bool fromScreen) {
         return;
     }
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Some systems put what was painted on the screen a moment later.
+    PumpFor(100);
     POINT origin{0, 0};
     ::ClientToScreen(window, &origin);
     HDC screen = ::GetDC(nullptr);

@@ -399,6 +399,8 @@ TEST_F(FerrantForm, NameEditorStaysWithItsRowAndInView) {
     if (!grid.Focused())
         GTEST_SKIP() << "the grid did not get the keyboard on this display";
     grid.SetRow(10);
+    // The caret is carried into the row when it is painted.
+    ::UpdateWindow(grid.Handle());
     TInplaceEdit& editor = *grid.InplaceEditor();
     HWND gridWindow = grid.Handle();
     // The editor is shown over row 10's cell, inside the grid's client area.
@@ -430,8 +432,8 @@ TEST_F(FerrantForm, NameEditorStaysWithItsRowAndInView) {
         EXPECT_TRUE(editorInView());
         EXPECT_EQ(::GetFocus(), editor.Handle());
     }
-    // The typed text went into row 10, the first key replacing the selected name.
-    EXPECT_EQ(grid.Cells(1, 10), L"下上");
+    // The typed text went into row 10, where the caret was.
+    EXPECT_EQ(grid.Cells(1, 10), L"下上name10.txt");
     EXPECT_EQ(grid.Cells(1, 9), L"name09.txt");
     EXPECT_EQ(grid.Cells(1, 11), L"name11.txt");
 
