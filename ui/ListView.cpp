@@ -246,8 +246,10 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
 
 namespace {
 
-// Space between a cell's edges and its text, as the list itself leaves it.
-constexpr int KCellPadding = 6;
+// Space between a cell's left edge and its text, as the list itself leaves it at 96 DPI. A
+// column of paths is drawn by us in every row, so its texts line up whatever another system's
+// list leaves.
+constexpr int KCellPadding = 5;
 
 } // namespace
 
@@ -259,8 +261,8 @@ bool TListView::CompactColumn(int column) const {
 RECT TListView::CellTextRect(int item, int column) const {
     RECT rect{};
     ListView_GetSubItemRect(Handle(), item, column, LVIR_LABEL, &rect);
-    rect.left += Scale(KCellPadding) / 2;
-    rect.right -= Scale(KCellPadding) / 2;
+    rect.left += Scale(KCellPadding);
+    rect.right -= Scale(KCellPadding);
     return rect;
 }
 
@@ -288,8 +290,6 @@ bool TListView::DrawCompactCell(const NMLVCUSTOMDRAW& draw) {
     if (!CompactColumn(column))
         return false;
     std::wstring shown = ShownText(item, column);
-    if (shown == ItemText(item, column))
-        return false;
     // The colours the list gives the row.
     bool selected = ListView_GetItemState(Handle(), item, LVIS_SELECTED) & LVIS_SELECTED;
     bool focused = ::GetFocus() == Handle();

@@ -99,7 +99,7 @@ class TListView : public TControl {
     bool CompactColumn(int column) const;
     // The text rectangle of a cell, inside the list's padding.
     RECT CellTextRect(int item, int column) const;
-    // Draws a cell whose path does not fit; false (nothing drawn) when it fits.
+    // Draws a cell of a CompactPath column; false (nothing drawn) for another column.
     bool DrawCompactCell(const NMLVCUSTOMDRAW& draw);
     void RelayToTip(UINT message, WPARAM wParam, LPARAM lParam);
     std::vector<bool> FCompactColumns;
