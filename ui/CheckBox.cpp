@@ -34,7 +34,6 @@ bool TCheckBox::HandleCommand(WORD code, WORD) {
 }
 
 void TCheckBox::FitCaption() {
-    SIZE caption = CaptionSize(Handle(), Text());
     // The box is 13 pixels at 96 DPI; the caption starts half a digit's width after it, and
     // the focus frame around the caption takes a pixel either side.
     HDC dc = ::GetDC(Handle());
@@ -44,11 +43,7 @@ void TCheckBox::FitCaption() {
     ::GetCharWidth32W(dc, L'0', L'0', &digit);
     ::SelectObject(dc, old);
     ::ReleaseDC(Handle(), dc);
-    int width = Scale(13) + digit / 2 + 2 + caption.cx;
-    RECT bounds{};
-    ::GetWindowRect(Handle(), &bounds);
-    ::SetWindowPos(Handle(), nullptr, 0, 0, width, bounds.bottom - bounds.top,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitToCaption(*this, Scale(13) + digit / 2 + 2);
 }
 
 LRESULT TCheckBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -43,13 +43,16 @@ TLabel::TLabel(TWindow& parent, TArgs args) : FAutoSize(args.AutoSize) {
     CreateSubclassed(WC_STATICW, params);
 }
 
-void TLabel::FitCaption() {
-    SIZE size = CaptionSize(Handle(), Text());
-    RECT bounds{};
-    ::GetWindowRect(Handle(), &bounds);
-    ::SetWindowPos(Handle(), nullptr, 0, 0, size.cx,
+void FitToCaption(TWindow& control, int before) {
+    SIZE size = CaptionSize(control.Handle(), control.Text());
+    RECT bounds = control.Bounds();
+    ::SetWindowPos(control.Handle(), nullptr, 0, 0, before + size.cx,
                    std::max<int>(size.cy, bounds.bottom - bounds.top),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLabel::FitCaption() {
+    FitToCaption(*this, 0);
 }
 
 LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,9 @@
 // The size of a caption drawn on one line in a window's font, an "&" taken as the access-key
 // mark (not drawn).
 SIZE CaptionSize(HWND window, const std::wstring& caption);
+// Makes a control as wide as its caption plus `before` pixels (a check box's box) and at least
+// as high as the caption, keeping its place.
+void FitToCaption(TWindow& control, int before);
 
 // Moves `controls` (which stand right of `captions`, left edges in a column) so that they start
 // after the widest caption, or at `column` (the layout's place, in 96-DPI units) where the

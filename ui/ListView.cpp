@@ -329,32 +329,14 @@ bool TListView::DrawCompactCell(const NMLVCUSTOMDRAW& draw) {
 }
 
 void TListView::RelayToTip(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!FTip.Handle()) {
-        TOwnedWindow::TCreateParams tip;
-        tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
-        tip.ExStyle = WS_EX_TOPMOST;
-        tip.Parent = Handle(); // the owner: the tip goes with the list
-        FTip.Create(TOOLTIPS_CLASSW, tip);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = Handle();
-        tool.uId = 1;
-        tool.lpszText = LPSTR_TEXTCALLBACKW;
-        tool.rect = ClientRect();
-        ::SendMessageW(FTip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        ::SendMessageW(FTip.Handle(), TTM_SETMAXTIPWIDTH, 0, Scale(600));
-    }
+    if (!FTip.Handle())
+        CreateAskingTip(FTip, Handle(), 0, Scale(600));
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (message == WM_MOUSEMOVE && !::IsRectEmpty(&FTipRect) && !::PtInRect(&FTipRect, point)) {
         // Left the cell of the shown tip: the next one is asked for again.
         ::SendMessageW(FTip.Handle(), TTM_POP, 0, 0);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = Handle();
-        tool.uId = 1;
-        tool.rect = ClientRect();
-        ::SendMessageW(FTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
         FTipRect = RECT{};
+        SetAskingTipArea(FTip, Handle(), FTipRect);
     }
     MSG relayed{Handle(), message, wParam, lParam, ::GetMessageTime(), {}};
     ::GetCursorPos(&relayed.pt);
@@ -385,12 +367,7 @@ LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 hit.pt = point;
                 ListView_SubItemHitTest(Handle(), &hit);
                 ListView_GetSubItemRect(Handle(), hit.iItem, hit.iSubItem, LVIR_LABEL, &FTipRect);
-                TTTOOLINFOW tool{};
-                tool.cbSize = sizeof(tool);
-                tool.hwnd = Handle();
-                tool.uId = 1;
-                tool.rect = FTipRect;
-                ::SendMessageW(FTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+                SetAskingTipArea(FTip, Handle(), FTipRect);
             }
             reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = FTipText.data();
             return 0;

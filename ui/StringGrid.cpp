@@ -87,20 +87,7 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
     if (Dpi() != KDesignDpi)
         DpiChanged(KDesignDpi, Dpi());
 
-    TOwnedWindow::TCreateParams tip;
-    tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
-    tip.ExStyle = WS_EX_TOPMOST;
-    tip.Parent = Handle(); // the owner: the tip goes with the grid
-    FToolTip.Create(TOOLTIPS_CLASSW, tip);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = Handle();
-    tool.uId = 1;
-    tool.lpszText = LPSTR_TEXTCALLBACKW;
-    ::GetClientRect(Handle(), &tool.rect);
-    ::SendMessageW(FToolTip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    ::SendMessageW(FToolTip.Handle(), TTM_SETMAXTIPWIDTH, 0, 600);
+    CreateAskingTip(FToolTip, Handle(), TTF_SUBCLASS, 600);
     RECT client = ClientRect();
     FModel.SetClientSize(client.right, client.bottom);
     UpdateScrollBars();
@@ -284,13 +271,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HintAt(pt, hint)) {
                 FHintText = hint.HintStr;
                 FHintRect = hint.CursorRect;
-                TTTOOLINFOW tool{};
-                tool.cbSize = sizeof(tool);
-                tool.hwnd = Handle();
-                tool.uId = 1;
-                tool.rect = FHintRect;
-                ::SendMessageW(FToolTip.Handle(), TTM_NEWTOOLRECTW, 0,
-                               reinterpret_cast<LPARAM>(&tool));
+                SetAskingTipArea(FToolTip, Handle(), FHintRect);
             }
             // The tip copies the text before it asks again.
             info->lpszText = FHintText.data();
@@ -1329,13 +1310,8 @@ void TStringGrid::UpdateHintTool(POINT client) {
         return;
     // Left the area of the shown hint: the next hint is asked for again.
     ::SendMessageW(FToolTip.Handle(), TTM_POP, 0, 0);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = Handle();
-    tool.uId = 1;
-    ::GetClientRect(Handle(), &tool.rect);
-    ::SendMessageW(FToolTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
     FHintRect = RECT{};
+    SetAskingTipArea(FToolTip, Handle(), FHintRect);
 }
 
 void TStringGrid::DpiChanged(UINT oldDpi, UINT newDpi) {

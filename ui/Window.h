@@ -128,6 +128,13 @@ class TOwnedWindow : public TWindow {
     }
 };
 
+// A tool tip with one tool over `owner`'s client area whose text the owner gives each time it is
+// asked (TTN_GETDISPINFOW); the tip goes with its owner. `toolFlags` are the tool's TTF_ flags
+// (TTF_SUBCLASS, or none when the owner relays its mouse messages).
+void CreateAskingTip(TOwnedWindow& tip, HWND owner, UINT toolFlags, int maxWidth);
+// Puts that tool over `area` of the owner's client area, or over all of it for an empty one.
+void SetAskingTipArea(const TOwnedWindow& tip, HWND owner, const RECT& area);
+
 // A child control object; the common controls and our own children derive from it.
 class TControl : public TWindow {
   public:

@@ -599,6 +599,27 @@ TEST_F(TamselFormTest, FileNameColumnShortensPathsInTheMiddle) {
 
     POINT inCell{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
     EXPECT_EQ(list.TipTextAt(inCell), deep);
+    // The tip asks the list when the mouse rests on the cell.
+    POINT screen = inCell;
+    ::ClientToScreen(list.Handle(), &screen);
+    if (::SetCursorPos(screen.x, screen.y)) {
+        ::SendMessageW(list.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(inCell.x, inCell.y));
+        // The tip whose tool is the list's.
+        HWND tip = nullptr;
+        for (HWND window = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+             window && !tip; window = ::FindWindowExW(nullptr, window, TOOLTIPS_CLASSW, nullptr)) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            if (::SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)) &&
+                tool.hwnd == list.Handle())
+                tip = window;
+        }
+        ASSERT_NE(tip, nullptr);
+        NMTTDISPINFOW asked{};
+        asked.hdr = {tip, 0, TTN_GETDISPINFOW};
+        ::SendMessageW(list.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&asked));
+        EXPECT_STREQ(asked.lpszText, deep.c_str());
+    }
     RECT fits{};
     ListView_GetSubItemRect(list.Handle(), 1, 0, LVIR_LABEL, &fits);
     EXPECT_EQ(list.TipTextAt({fits.left + 4, (fits.top + fits.bottom) / 2}), L"");
