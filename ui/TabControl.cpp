@@ -205,7 +205,6 @@ bool TTabControl::TabKey(const MSG& message, bool backward) {
                     ? Page(ActivePageIndex()).Handle()
                     : nullptr;
     auto onPage = [&](HWND window) { return window && page && ::IsChild(page, window); };
-    HWND target = nullptr;
     if (focus == Handle()) {
         if (backward)
             return false;
@@ -219,11 +218,9 @@ bool TTabControl::TabKey(const MSG& message, bool backward) {
         return true;
     }
     HWND next = ::GetNextDlgTabItem(root, focus, backward);
-    if (backward ? onPage(focus) && !onPage(next) : !onPage(focus) && onPage(next))
-        target = Handle();
-    if (!target)
+    if (backward ? !onPage(focus) || onPage(next) : onPage(focus) || !onPage(next))
         return false;
-    ::SetFocus(target);
+    ::SetFocus(Handle());
     return true;
 }
 
