@@ -1,6 +1,7 @@
 #include "ShellExtFactory.h"
 
 #include "AppData.h"
+#include "ExplorerCommand.h"
 #include "RegData.h"
 #include "ShellExt.h"
 
@@ -25,8 +26,16 @@ HRESULT CreateShellExtension(REFIID iid, void** object) {
     return result;
 }
 
+HRESULT CreateExplorerCommand(REFIID iid, void** object) {
+    auto* command = new TExplorerCommand();
+    HRESULT result = command->QueryInterface(iid, object);
+    command->Release();
+    return result;
+}
+
 TShellExtensionFactory Factory;
-TComObjectFactory* const Factories[] = {&Factory};
+TExplorerCommandFactory CommandFactory;
+TComObjectFactory* const Factories[] = {&Factory, &CommandFactory};
 
 } // namespace
 
@@ -106,4 +115,25 @@ void TShellExtensionFactory::Unregister() {
         reg.CloseKey();
     }
     reg.DeleteKey(L"\\" + ClassKeyPath());
+}
+
+TExplorerCommandFactory::TExplorerCommandFactory()
+    : TComObjectFactory(CLSID_ExplorerCommand, L"Vesmo", L"VESMO_ExplorerCommand",
+                        CreateExplorerCommand) {}
+
+void TExplorerCommandFactory::UpdateRegistry(bool registering) {
+    TRegData reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!registering) {
+        reg.DeleteKey(L"\\" + ExplorerCommandKeyPath());
+        return;
+    }
+    if (!reg.OpenKey(L"\\" + ExplorerCommandKeyPath(), true))
+        return;
+    reg.WriteString(L"", ClassName());
+    if (reg.OpenKey(L"InprocServer32", true)) {
+        reg.WriteString(L"", DllFileName());
+        reg.WriteString(L"ThreadingModel", L"Apartment");
+    }
+    reg.CloseKey();
 }
