@@ -6,8 +6,10 @@
 #include "ShellExtFactory.h"
 #include "ShellExtRes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 using Microsoft::WRL::ComPtr;
 
@@ -195,11 +197,18 @@ STDMETHODIMP TExplorerCommandEnum::Next(ULONG count, IExplorerCommand** commands
         const size_t left = FOffsets.size() - FNext;
         const size_t given = count < left ? count : left;
         // Made first, handed out only once all exist: a failure leaves nothing behind.
-        std::vector<ComPtr<IExplorerCommand>> made(given);
-        for (size_t i = 0; i < given; ++i)
-            made[i].Attach(new TExplorerCommand(FOffsets[FNext + i]));
-        for (size_t i = 0; i < given; ++i)
-            commands[i] = made[i].Detach();
+        std::vector<IExplorerCommand*> made;
+        made.reserve(given);
+        for (size_t i = 0; i < given; ++i) {
+            IExplorerCommand* command = new (std::nothrow) TExplorerCommand(FOffsets[FNext + i]);
+            if (!command) {
+                for (IExplorerCommand* done : made)
+                    done->Release();
+                return E_OUTOFMEMORY;
+            }
+            made.push_back(command);
+        }
+        std::copy(made.begin(), made.end(), commands);
         FNext += given;
         if (fetched)
             *fetched = static_cast<ULONG>(given);

@@ -16,11 +16,16 @@ UINT MenuDpi();
 // The small-icon size at that DPI.
 int MenuIconSize(UINT dpi);
 
-// The module's icon resource as such a bitmap, size by size pixels (the icon's own image for
-// that size where it has one); empty when it cannot be made.
+// The module's icon resource as such a bitmap, size by size pixels: the icon's own image for
+// that size where it has one (read straight from the resource, no icon object made), else the
+// system's scaling of the nearest; empty when it cannot be made.
 TGdiObject MenuBitmap(HINSTANCE module, UINT iconId, int size);
 
-// An icon image's pixels (blue, green, red, alpha; top row first) with their colours
-// premultiplied by alpha. An image without any alpha takes it from its mask: opaque where the
-// mask is black, transparent and black where it is white.
-void PremultiplyPixels(std::vector<RGBQUAD>& pixels, const std::vector<RGBQUAD>& mask);
+// The pixels (blue, green, red, alpha; top row first) of a 32-bit icon image as stored in an
+// icon resource (a BITMAPINFOHEADER of twice the height, the colours bottom-up, then the
+// mask), premultiplied; false when the image is not one of size by size pixels in 32 bits.
+bool IconImagePixels(const BYTE* image, size_t bytes, int size, std::vector<RGBQUAD>& pixels);
+
+// Premultiplies colours by alpha. An image without any alpha takes it from its mask: opaque
+// where 'masked' is false, transparent and black where it is true.
+void PremultiplyPixels(std::vector<RGBQUAD>& pixels, const std::vector<bool>& masked);

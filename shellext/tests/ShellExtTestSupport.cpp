@@ -93,7 +93,7 @@ class TBlockDataObject : public IDataObject {
 
 ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result) {
     ComPtr<IDataObject> data;
-    data.Attach(new TBlockDataObject(block, result));
+    *data.GetAddressOf() = new TBlockDataObject(block, result); // born with its one reference
     return data;
 }
 
@@ -198,7 +198,7 @@ class TPathItems : public TTestObject<IShellItemArray> {
 
 ComPtr<IShellItemArray> PathItems(const std::vector<std::wstring>& paths) {
     ComPtr<IShellItemArray> items;
-    items.Attach(new TPathItems(paths));
+    *items.GetAddressOf() = new TPathItems(paths); // born with the one reference it keeps
     return items;
 }
 
