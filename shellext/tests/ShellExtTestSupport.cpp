@@ -35,21 +35,19 @@ HGLOBAL MakeDropBlock(const std::wstring& list, bool wide, DWORD offset) {
 
 namespace {
 
-class TBlockDataObject : public IDataObject {
+// Reference counting and QueryInterface for the test's own shell objects.
+template <typename I> class TTestObject : public I {
   public:
-    TBlockDataObject(HGLOBAL block, HRESULT result) : FBlock(block), FResult(result) {}
-    virtual ~TBlockDataObject() {
-        if (FBlock)
-            ::GlobalFree(FBlock);
-    }
+    virtual ~TTestObject() = default;
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
+        if (!object)
+            return E_POINTER;
         *object = nullptr;
-        return E_NOINTERFACE;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(I)))
+            return E_NOINTERFACE;
+        *object = static_cast<I*>(this);
+        AddRef();
+        return S_OK;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++FRefs; }
     STDMETHODIMP_(ULONG) Release() override {
@@ -57,6 +55,18 @@ class TBlockDataObject : public IDataObject {
         if (!refs)
             delete this;
         return refs;
+    }
+
+  private:
+    ULONG FRefs = 1;
+};
+
+class TBlockDataObject : public TTestObject<IDataObject> {
+  public:
+    TBlockDataObject(HGLOBAL block, HRESULT result) : FBlock(block), FResult(result) {}
+    ~TBlockDataObject() override {
+        if (FBlock)
+            ::GlobalFree(FBlock);
     }
     STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (FAILED(FResult))
@@ -84,7 +94,6 @@ class TBlockDataObject : public IDataObject {
     STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
   private:
-    ULONG FRefs = 1;
     HGLOBAL FBlock;
     HRESULT FResult;
 };
@@ -98,32 +107,6 @@ ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result) {
 }
 
 namespace {
-
-// Reference counting and QueryInterface for the test's own shell objects.
-template <typename I> class TTestObject : public I {
-  public:
-    virtual ~TTestObject() = default;
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(I)))
-            return E_NOINTERFACE;
-        *object = static_cast<I*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++FRefs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        ULONG refs = --FRefs;
-        if (!refs)
-            delete this;
-        return refs;
-    }
-
-  private:
-    ULONG FRefs = 1;
-};
 
 class TPathItem : public TTestObject<IShellItem> {
   public:
