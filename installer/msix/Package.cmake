@@ -61,8 +61,9 @@ if(VESMO_SIGN_PFX)
 else()
     set(msix_comment "Packing the Windows 11 menu package, signed with a self-signed TEST certificate (no VESMO_SIGN_PFX)")
     message(STATUS "Windows 11 menu package: no VESMO_SIGN_PFX, so it is signed with a "
-                   "self-signed TEST certificate (${msix_work}/test-signing.crt) that no Windows "
-                   "trusts; the setup program then installs the classic menu only")
+                   "self-signed TEST certificate (${msix_work}/test-signing.crt) that Windows "
+                   "trusts only where it was imported; elsewhere the setup program installs the "
+                   "classic menu only")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/AppxManifest.xml.in ${msix_work}/AppxManifest.in.xml
