@@ -19,17 +19,11 @@ std::wstring HandlerPath(const wchar_t* className, const wchar_t* handler) {
     return std::wstring(className) + L"\\shellex\\ContextMenuHandlers\\" + handler;
 }
 
-HRESULT CreateShellExtension(REFIID iid, void** object) {
-    auto* extension = new TShellExtension();
-    HRESULT result = extension->QueryInterface(iid, object);
-    extension->Release();
-    return result;
-}
-
-HRESULT CreateExplorerCommand(REFIID iid, void** object) {
-    auto* command = new TExplorerCommand();
-    HRESULT result = command->QueryInterface(iid, object);
-    command->Release();
+// A new object of the class, as the asked interface.
+template <typename T> HRESULT Create(REFIID iid, void** object) {
+    auto* created = new T();
+    HRESULT result = created->QueryInterface(iid, object);
+    created->Release();
     return result;
 }
 
@@ -61,7 +55,7 @@ std::wstring DllFileName() {
 }
 
 TShellExtensionFactory::TShellExtensionFactory()
-    : TComObjectFactory(CLSID_ShellExtension, L"Vesmo", L"VESMO_SHExt", CreateShellExtension) {}
+    : TComObjectFactory(CLSID_ShellExtension, L"Vesmo", L"VESMO_SHExt", Create<TShellExtension>) {}
 
 void TShellExtensionFactory::UpdateRegistry(bool registering) {
     if (registering)
@@ -119,7 +113,7 @@ void TShellExtensionFactory::Unregister() {
 
 TExplorerCommandFactory::TExplorerCommandFactory()
     : TComObjectFactory(CLSID_ExplorerCommand, L"Vesmo", L"VESMO_ExplorerCommand",
-                        CreateExplorerCommand) {}
+                        Create<TExplorerCommand>) {}
 
 void TExplorerCommandFactory::UpdateRegistry(bool registering) {
     TRegData reg;
