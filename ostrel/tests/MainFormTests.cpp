@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -131,6 +132,8 @@ TEST_F(OstrelForm, WindowShapeCaptionsAndEmptyStart) {
                                             {Form->ShowLbl.get(), Form->ShowCbx.get()}};
     for (auto [label, box] : rows)
         EXPECT_TRUE(CaptionFits(label->Handle(), 0, box->Handle())) << label->Text();
+    std::printf("widest caption ends at %ld px; the boxes start at %ld px (the layout's 75)\n",
+                Form->DirectoryLbl->Bounds().right, Form->DirectoryEdt->Bounds().left);
     EXPECT_EQ(Form->DirectoryEdt->Bounds().right, 365);
     EXPECT_EQ(Form->DirectoryEdt->Bounds().left, Form->ShowCbx->Bounds().left);
     SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\ostrel.bmp");

@@ -565,6 +565,8 @@ TEST_F(TamselFormTest, CaptionsAreWholeBeforeTheirControls) {
         if (::SendMessageW(box->Handle(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)))
             EXPECT_GE(box->Bounds().right - box->Bounds().left, ideal.cx) << box->Text();
     }
+    std::printf("system box ends at %ld px; the switches start at %ld px (the layout's 117)\n",
+                form.SystemChk->Bounds().right, form.SystemTgl->Bounds().left);
     // The zone box keeps its distance from the switches.
     EXPECT_GE(form.ZoneChk->Bounds().left - form.ReadonlyTgl->Bounds().right, form.Scale(16));
 }
