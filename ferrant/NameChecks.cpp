@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <map>
-#include <numeric>
+#include <tuple>
 
 namespace {
 
@@ -185,38 +185,60 @@ std::vector<bool> RowsOverSources(const std::vector<std::wstring>& sources,
     for (size_t i = 0; i < sources.size(); ++i)
         keys.emplace_back(UpperKey(CanonicalPath(sources[i])), i);
     std::sort(keys.begin(), keys.end());
-    std::vector<size_t> existing;
+    std::vector<std::pair<size_t, TFileStamp>> existing;
     for (size_t row = 0; row < destinations.size(); ++row) {
         std::wstring key = UpperKey(CanonicalPath(destinations[row]));
         auto at = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, size_t(0)));
         for (; at != keys.end() && at->first == key; ++at)
             if (counts(row, at->second))
                 over[row] = true;
-        if (!over[row] && ::GetFileAttributesW(FileCallPath(destinations[row]).c_str()) !=
-                              INVALID_FILE_ATTRIBUTES)
-            existing.push_back(row);
+        if (!over[row])
+            if (TFileStamp stamp = StampOf(destinations[row]); stamp.Exists)
+                existing.emplace_back(row, stamp);
     }
     if (existing.empty())
         return over;
 
-    // By identity, only when some destination exists: its entry against each source's entry
-    // and against what a source that is a link leads to.
-    std::multimap<TFileId, size_t> ids;
+    // By identity, only for a destination that exists, and only against the sources that could
+    // be it: of the same kind, size and last-write time, or links (they may lead to it). Asking
+    // a file for its identity is costly on some systems.
+    std::multimap<std::tuple<bool, ULONGLONG, ULONGLONG>, size_t> byStamp;
+    std::vector<size_t> links;
+    std::vector<bool> isLink(sources.size(), false);
     for (size_t i = 0; i < sources.size(); ++i) {
-        TFileId entry, target;
-        if (FileIdOf(sources[i], false, entry))
-            ids.emplace(entry, i);
-        if (FileIdOf(sources[i], true, target) && !(target == entry))
-            ids.emplace(target, i);
+        TFileStamp stamp = StampOf(sources[i]);
+        if (stamp.Link) {
+            links.push_back(i);
+            isLink[i] = true;
+        } else if (stamp.Exists)
+            byStamp.emplace(std::make_tuple(stamp.Folder, stamp.Size, stamp.LastWrite), i);
     }
-    for (size_t row : existing) {
-        TFileId id;
-        if (!FileIdOf(destinations[row], false, id))
-            continue;
-        auto [first, last] = ids.equal_range(id);
+    std::map<size_t, std::vector<TFileId>> sourceIds; // each source asked once
+    auto idsOf = [&](size_t source) -> const std::vector<TFileId>& {
+        auto [at, added] = sourceIds.try_emplace(source);
+        if (added) {
+            TFileId entry, target;
+            if (FileIdOf(sources[source], false, entry))
+                at->second.push_back(entry);
+            if (isLink[source] && FileIdOf(sources[source], true, target))
+                at->second.push_back(target);
+        }
+        return at->second;
+    };
+    for (const auto& [row, stamp] : existing) {
+        std::vector<size_t> candidates = links;
+        auto [first, last] =
+            byStamp.equal_range(std::make_tuple(stamp.Folder, stamp.Size, stamp.LastWrite));
         for (auto it = first; it != last; ++it)
-            if (counts(row, it->second))
-                over[row] = true;
+            candidates.push_back(it->second);
+        std::erase_if(candidates, [&](size_t source) { return !counts(row, source); });
+        TFileId id;
+        if (candidates.empty() || !FileIdOf(destinations[row], false, id))
+            continue;
+        for (size_t source : candidates)
+            for (const TFileId& sourceId : idsOf(source))
+                if (sourceId == id)
+                    over[row] = true;
     }
     return over;
 }
@@ -227,7 +249,8 @@ TFileStamp StampOf(const std::wstring& path) {
         return {};
     return {true, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
             Join(data.nFileSizeHigh, data.nFileSizeLow),
-            Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+            Join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime),
+            (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
 }
 
 std::vector<bool> KindClashes(const std::vector<std::wstring>& sources,
@@ -260,7 +283,10 @@ bool RowArrived(UINT operation, const std::wstring& source, const std::wstring& 
     TFileStamp destinationAfter = StampOf(destination);
     TFileStamp sourceAfter = operation == FO_MOVE ? StampOf(source) : TFileStamp{};
     bool sameFile = false;
-    if (sourceAfter.Exists && destinationAfter.Exists) {
+    // Two spellings of one file show the same stamp; only then is the costly identity asked.
+    if (sourceAfter.Exists && destinationAfter.Exists &&
+        sourceAfter.Size == destinationAfter.Size &&
+        sourceAfter.LastWrite == destinationAfter.LastWrite) {
         TFileId a, b;
         sameFile = FileIdOf(source, false, a) && FileIdOf(destination, false, b) && a == b;
     }

@@ -57,7 +57,8 @@ bool FileIdOf(const std::wstring& path, bool followLink, TFileId& id);
 
 // The rows whose destination is a listed source, by canonical path or by identity (the entry
 // at the destination is the source, or what a source that is a link leads to). `ownAllowed`:
-// a row's own source does not count (a move onto itself changes nothing).
+// a row's own source does not count (a move onto itself changes nothing). Identities are asked
+// only of destinations that exist and of the sources that could be them.
 std::vector<bool> RowsOverSources(const std::vector<std::wstring>& sources,
                                   const std::vector<std::wstring>& destinations, bool ownAllowed);
 
@@ -72,6 +73,7 @@ struct TFileStamp {
     bool Folder = false;
     ULONGLONG Size = 0;
     ULONGLONG LastWrite = 0;
+    bool Link = false; // a reparse point: a symbolic link or junction
 };
 TFileStamp StampOf(const std::wstring& path);
 // A row of a copy (FO_COPY) or move (FO_MOVE) arrived: the destination holds the source (for a

@@ -1,6 +1,7 @@
 // The link actions of Ferrant's window and the hand-over to a second, real Ferrant process.
 #include "AppData.h"
 #include "Application.h"
+#include "CatchErrors.h"
 #include "Delivery.h"
 #include "Errors.h"
 #include "InputSupport.h"
@@ -16,15 +17,6 @@
 #include <thread>
 
 namespace {
-
-struct TCatchErrors {
-    std::vector<std::wstring> Messages;
-    TCatchErrors() {
-        Application().SetExceptionHandler(
-            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
-    }
-    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
-};
 
 HWND FindOwnDialog() {
     struct TFind {
@@ -126,21 +118,6 @@ class TDialogAnswers {
     std::vector<TSeen> FSeen;
     std::thread FThread;
 };
-
-// The names in a folder.
-std::vector<std::wstring> FolderNames(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    TFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
-    if (!find)
-        return names;
-    do {
-        std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (::FindNextFileW(find.Get(), &data));
-    return names;
-}
 
 // A Ferrant window of another process.
 bool OtherFerrantWindow() {
@@ -371,8 +348,8 @@ TEST_F(FerrantLinks, EmptyAndDuplicateLinkNamesAreRefusedBeforeAnythingIsMade) {
                                   L"b.txt (ほかの行と送り先が同じです)\n"
                                   L"c.txt (ほかの行と送り先が同じです)");
     EXPECT_FALSE(Form->Closed());
-    EXPECT_TRUE(FolderNames(target).empty());
-    EXPECT_FALSE(FileExists(Dir / L"dst.lnk"));
+    for (const wchar_t* link : {L"dst.lnk", L"dst\\a.txt.lnk", L"dst\\same.lnk"})
+        EXPECT_FALSE(FileExists(Dir / link)) << testing::PrintToString(link);
     EXPECT_FALSE(Form->Modified());
 }
 

@@ -3,6 +3,7 @@
 #include "../../tamsel/tests/DdeClient.h"
 #include "AppData.h"
 #include "Application.h"
+#include "CatchErrors.h"
 #include "Errors.h"
 #include "InputSupport.h"
 #include "OddPaths.h"
@@ -15,15 +16,6 @@
 #include <shlobj.h>
 
 namespace {
-
-struct TCatchErrors {
-    std::vector<std::wstring> Messages;
-    TCatchErrors() {
-        Application().SetExceptionHandler(
-            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
-    }
-    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
-};
 
 const wchar_t KService[] = L"FerrantTest";
 

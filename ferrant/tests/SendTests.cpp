@@ -2,6 +2,7 @@
 // arrived looked at after; nothing lost, nothing left unreported.
 #include "AppData.h"
 #include "Application.h"
+#include "CatchErrors.h"
 #include "Errors.h"
 #include "InputSupport.h"
 #include "MainForm.h"
@@ -16,15 +17,6 @@
 #include <thread>
 
 namespace {
-
-struct TCatchErrors {
-    std::vector<std::wstring> Messages;
-    TCatchErrors() {
-        Application().SetExceptionHandler(
-            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
-    }
-    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
-};
 
 // Closes whatever box the shell opens while it works (a system that reports a failure itself
 // waits for an answer); Cancel, as a user who gives up would.
