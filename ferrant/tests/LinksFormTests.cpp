@@ -342,9 +342,10 @@ TEST_F(FerrantLinks, EmptyAndDuplicateLinkNamesAreRefusedBeforeAnythingIsMade) {
     Form->NameGrid->SetCells(1, 2, L"SAME.lnk"); // ".lnk" is added to the other one
     Run(Form->MklnkAct);
     ASSERT_EQ(errors.Messages.size(), 2u);
-    EXPECT_EQ(errors.Messages[0],
-              L"次のリンクは作成できません。名前を直してください:\na.txt (名前がありません)");
-    EXPECT_EQ(errors.Messages[1], L"次のリンクは作成できません。名前を直してください:\n"
+    EXPECT_EQ(
+        errors.Messages[0],
+        L"次のリンクは作成できません。名前か送り先を直してください:\na.txt (名前がありません)");
+    EXPECT_EQ(errors.Messages[1], L"次のリンクは作成できません。名前か送り先を直してください:\n"
                                   L"b.txt (ほかの行と送り先が同じです)\n"
                                   L"c.txt (ほかの行と送り先が同じです)");
     EXPECT_FALSE(Form->Closed());

@@ -116,7 +116,7 @@ class FerrantSend : public ::testing::Test {
 } // namespace
 
 TEST_F(FerrantSend, NamesAreCheckedBeforeAndWhatArrivedAfter) {
-    const std::wstring refused = L"次の項目は送れません。名前を直してください:\n";
+    const std::wstring refused = L"次の項目は送れません。名前か送り先を直してください:\n";
     const TSendCase cases[] = {
         {"empty name", {L"a.txt", L"", L"c.txt"}, ocRefused, refused + L"b.txt (名前がありません)"},
         {"two rows to one file",
