@@ -47,9 +47,7 @@ void TMainForm::MakeLinks(TLinkKind kind) {
     // A link in place of a source would destroy the very file it points to.
     std::vector<std::wstring> refused = LinksOverSources(list);
     if (!refused.empty()) {
-        std::wstring text;
-        for (const std::wstring& link : refused)
-            text += (text.empty() ? L"" : L"\n") + link;
+        std::wstring text = ListForMessage(refused, KListedRows, LinkStr(IDS_MORE_ROWS));
         throw EVesmoError(Format(LinkStr(IDS_LINK_OWN_SOURCE).c_str(), text.c_str()));
     }
     ConfirmOverwrite(list);

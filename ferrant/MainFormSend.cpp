@@ -14,9 +14,6 @@ std::wstring SendStr(UINT id) {
     return LoadStr(::GetModuleHandleW(nullptr), id);
 }
 
-// Rows named in a message; the rest are counted.
-constexpr size_t KListedRows = 10;
-
 std::wstring RowList(const std::vector<std::wstring>& rows) {
     return ListForMessage(rows, KListedRows, SendStr(IDS_MORE_ROWS));
 }

@@ -92,6 +92,8 @@ bool MakeFolders(const std::wstring& folder, std::vector<std::wstring>& made);
 // Removes the folders made for a send that are still empty, innermost first.
 void RemoveEmptyFolders(const std::vector<std::wstring>& made);
 
+// Rows named in a message; the rest are counted.
+constexpr size_t KListedRows = 10;
 // Lines for a message: at most `limit` texts, then `more` formatted with the count left out
 // (a "%d" in it), one per line.
 std::wstring ListForMessage(const std::vector<std::wstring>& texts, size_t limit,
