@@ -18,15 +18,14 @@
 
 namespace {
 
-// Closes whatever box the shell opens while it works (a system that reports a failure itself
-// waits for an answer); Cancel, as a user who gives up would.
+// Closes whatever window the shell opens while it works (its questions, and on a system that
+// reports a failure itself, that report); Cancel, as a user who gives up would.
 class TShellBoxCloser {
   public:
-    TShellBoxCloser()
-        : FThread([this] {
+    explicit TShellBoxCloser(HWND form)
+        : FForm(form), FThread([this] {
               while (!FStop) {
-                  if (HWND box = TMessageBoxWatcher::OwnDialog())
-                      ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                  ::EnumWindows(&CloseOne, reinterpret_cast<LPARAM>(this));
                   ::Sleep(50);
               }
           }) {}
@@ -36,6 +35,22 @@ class TShellBoxCloser {
     }
 
   private:
+    static BOOL CALLBACK CloseOne(HWND window, LPARAM param) {
+        auto* self = reinterpret_cast<TShellBoxCloser*>(param);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (window == self->FForm || process != ::GetCurrentProcessId() ||
+            !::IsWindowVisible(window))
+            return TRUE;
+        wchar_t name[16] = L"";
+        ::GetClassNameW(window, name, 16);
+        if (std::wstring(name) == L"#32770")
+            ::PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        else
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+    HWND FForm;
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };
@@ -161,7 +176,7 @@ TEST_F(FerrantSend, NamesAreCheckedBeforeAndWhatArrivedAfter) {
             for (int row = 0; row < 3; ++row)
                 Form->NameGrid->SetCells(1, row, names[row]);
             {
-                TShellBoxCloser closer;
+                TShellBoxCloser closer(Form->Handle());
                 TFileHandle lock;
                 if (c.LockB)
                     lock.Reset(::CreateFileW(Sources[1].c_str(), GENERIC_READ, 0, nullptr,
@@ -243,4 +258,37 @@ TEST_F(FerrantSend, ManyRowsThatCannotArriveAreNamedUpToTenAndCounted) {
     EXPECT_EQ(errors.Messages[0], expected + L"ほか 3 件");
     EXPECT_EQ(Form->Sources().Items(), sources);
     EXPECT_FALSE(Form->Modified()) << "nothing arrived: the last target is kept";
+}
+
+TEST_F(FerrantSend, ACancelledQuestionOfTheShellLeavesTheRowsToSendAgain) {
+    TCatchErrors errors;
+    Open(L"cancel");
+    Form->FolderView->SetPath(Target);
+    Application().Idle();
+    std::wstring old = Dir.WriteFile(L"cancel\\dst\\b.txt", "old");
+    {
+        // The shell asks before it replaces b.txt (where it asks), and is told Cancel.
+        TShellBoxCloser closer(Form->Handle());
+        Press(FO_COPY);
+    }
+    if (Form->Closed())
+        GTEST_SKIP() << "this system's copy replaced b.txt without asking";
+    std::vector<std::wstring> names = {L"a.txt", L"b.txt", L"c.txt"};
+    std::vector<bool> arrived = NothingLost(FO_COPY, names, "cancelled");
+    EXPECT_FALSE(arrived[1]);
+    EXPECT_EQ(ReadFileBytes(old), "old");
+    ASSERT_EQ(errors.Messages.size(), 1u);
+    EXPECT_NE(errors.Messages[0].find(L"\nb.txt"), std::wstring::npos);
+    std::vector<std::wstring> left;
+    for (size_t i = 0; i < 3; ++i)
+        if (!arrived[i])
+            left.push_back(Sources[i]);
+    EXPECT_EQ(Form->Sources().Items(), left);
+    // The user moves the old file away and sends again.
+    ::DeleteFileW(old.c_str());
+    errors.Messages.clear();
+    Press(FO_COPY);
+    EXPECT_TRUE(errors.Messages.empty()) << testing::PrintToString(errors.Messages);
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(NothingLost(FO_COPY, names, "sent again"), std::vector<bool>(3, true));
 }
