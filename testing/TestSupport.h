@@ -42,6 +42,8 @@ class TScratchKey {
 
 // Reads a whole file's bytes; empty when it cannot be opened.
 std::string ReadFileBytes(const std::wstring& path);
+// A text file's characters: UTF-16 LE after its byte-order mark, otherwise the ANSI code page.
+std::wstring ReadTextFile(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
 // A drop block as the shell builds it for WM_DROPFILES: DROPFILES, then NUL-separated wide
