@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the larger tool-bar strips (24 and 32 pixel cells) of Cobbet and Ferrant and every
-tool's window icon (16, 20, 24, 32 and 48 pixels in one .ico, and 64 for the large icon at 200 %) from the simple drawings below.
+tool's window icon (16, 20, 24, 32 and 48 pixels in one .ico, and 64 for the large icon at 200 %),
+and the setup program's icon, from the simple drawings below.
 The 16-pixel strips are hand-drawn pixel art (ferrant/art/make_images.py, cobbet/Actions.bmp);
 these drawings follow them at sizes where hand-placed pixels would not scale.
 Run from the repository root: python3 scripts/make_images.py (the output is checked in)."""
@@ -236,6 +237,16 @@ def icon_pimbrel(c):
     c.rect(10.25, 10, 11.75, 14.5, WHITE, None)
 
 
+def icon_vesmo(c):
+    # A context menu with its middle command chosen.
+    c.rect(1, 0.5, 15, 15.5, WHITE)
+    for y in (3, 12):
+        c.rect(3.5, y, 12.5, y + 1, GREY, None)
+    c.rect(2, 5.5, 14, 10.5, NAVY, None)
+    c.rect(3.5, 7.4, 8.5, 8.6, WHITE, None)
+    c.poly([(10, 6), (13, 8), (10, 10)], WHITE, None)
+
+
 # ---- Files
 
 def draw(picture, size):
@@ -322,6 +333,7 @@ OUTPUT = {
     'tamsel/Tamsel.ico': lambda: ico(icon_tamsel),
     'ostrel/Ostrel.ico': lambda: ico(icon_ostrel),
     'pimbrel/Pimbrel.ico': lambda: ico(icon_pimbrel),
+    'installer/Vesmo.ico': lambda: ico(icon_vesmo),
 }
 
 if __name__ == '__main__':
