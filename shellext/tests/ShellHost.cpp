@@ -6,6 +6,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+
 using Microsoft::WRL::ComPtr;
 
 std::wstring RegisteredModule() {
@@ -25,25 +27,59 @@ ComPtr<IClassFactory> HandlerFactory(HMODULE module) {
     return factory;
 }
 
+namespace {
+
+std::wstring ParentOf(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+// Whether 'path' lies below 'folder' (letter case aside).
+bool IsBelow(const std::wstring& path, const std::wstring& folder) {
+    return path.size() > folder.size() && path[folder.size()] == L'\\' &&
+           ::CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                                  static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The deepest folder that holds every path; empty when there is none (other drives), where
+// the desktop is the parent.
+std::wstring CommonParent(const std::vector<std::wstring>& paths) {
+    std::wstring folder = ParentOf(paths[0]);
+    while (!folder.empty() &&
+           !std::all_of(paths.begin(), paths.end(),
+                        [&](const std::wstring& path) { return IsBelow(path, folder); }))
+        folder = ParentOf(folder);
+    return folder;
+}
+
+} // namespace
+
 ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths) {
     ComPtr<IDataObject> data;
     if (paths.empty())
         return data;
-    const std::wstring folder = paths[0].substr(0, paths[0].find_last_of(L'\\'));
-    TPidl folderPidl;
+    // As the file manager shows search results: one parent folder for the whole selection,
+    // each item named relative to it, through as many levels as it takes.
+    const std::wstring folder = CommonParent(paths);
     ComPtr<IShellFolder> desktop, shellFolder;
-    if (FAILED(::SHParseDisplayName(folder.c_str(), nullptr, folderPidl.Put(), 0, nullptr)) ||
-        FAILED(::SHGetDesktopFolder(&desktop)) ||
-        FAILED(desktop->BindToObject(folderPidl.Get(), nullptr, IID_PPV_ARGS(&shellFolder))))
+    if (FAILED(::SHGetDesktopFolder(&desktop)))
         return data;
+    if (folder.empty()) {
+        shellFolder = desktop;
+    } else {
+        TPidl folderPidl;
+        // "C:" alone is the drive's current folder: its root is meant.
+        const std::wstring parsed =
+            folder.size() == 2 && folder[1] == L':' ? folder + L"\\" : folder;
+        if (FAILED(::SHParseDisplayName(parsed.c_str(), nullptr, folderPidl.Put(), 0, nullptr)) ||
+            FAILED(desktop->BindToObject(folderPidl.Get(), nullptr, IID_PPV_ARGS(&shellFolder))))
+            return data;
+    }
     // The children own the item lists; 'items' only points at them for GetUIObjectOf.
     std::vector<TPidl> children;
     std::vector<LPCITEMIDLIST> items;
     for (const std::wstring& path : paths) {
-        const size_t slash = path.find_last_of(L'\\');
-        if (path.substr(0, slash) != folder)
-            return data;
-        std::wstring name = path.substr(slash + 1);
+        std::wstring name = folder.empty() ? path : path.substr(folder.size() + 1);
         TPidl child;
         if (FAILED(shellFolder->ParseDisplayName(nullptr, nullptr, name.data(), nullptr,
                                                  child.Put(), nullptr)))

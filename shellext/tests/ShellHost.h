@@ -17,6 +17,7 @@ std::wstring RegisteredModule();
 // lacks the export or refuses the class.
 Microsoft::WRL::ComPtr<IClassFactory> HandlerFactory(HMODULE module);
 
-// The shell's own data object for items of one folder; null when there are none, they lie in
-// more than one folder, or the shell cannot parse one.
+// The shell's own data object for the items, as the file manager builds it: over the deepest
+// folder that holds them all (the desktop when they lie on several drives), each item named
+// relative to it. Null when there are none or the shell cannot parse one.
 Microsoft::WRL::ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths);
