@@ -1,6 +1,6 @@
 // The file manager's side of a context menu, shared by the extension's tests, the menu driver
 // and the benchmark: the module the user registered, our handler's class factory in it, and
-// the selection's data object as the shell makes it.
+// the selection's data object as the shell makes it (or, where it cannot, as a DROPFILES block).
 #pragma once
 
 #include <objidl.h>
@@ -21,3 +21,9 @@ Microsoft::WRL::ComPtr<IClassFactory> HandlerFactory(HMODULE module);
 // folder that holds them all (the desktop when they lie on several drives), each item named
 // relative to it. Null when there are none or the shell cannot parse one.
 Microsoft::WRL::ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths);
+
+// A DROPFILES block: the header, then 'list' as it stands (NULs included).
+HGLOBAL MakeDropBlock(const std::wstring& list, bool wide = true, DWORD offset = 0);
+// A data object that gives the block (which it owns) for CF_HDROP, or fails GetData with the
+// result.
+Microsoft::WRL::ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result = S_OK);
