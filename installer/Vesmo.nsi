@@ -47,6 +47,8 @@ AllowSkipFiles off
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The stock "アンインストール元:" does not fit its label.
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "$(UninstallFrom)"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -88,6 +90,8 @@ LangString InUse ${LANG_JAPANESE} "使用中のファイルを置き換えられ
 LangString InUse ${LANG_ENGLISH} "Cannot replace a file in use: "
 LangString RegisterFailed ${LANG_JAPANESE} "右クリックメニュー拡張を登録できませんでした。"
 LangString RegisterFailed ${LANG_ENGLISH} "Could not register the context-menu extension."
+LangString UninstallFrom ${LANG_JAPANESE} "フォルダ:"
+LangString UninstallFrom ${LANG_ENGLISH} "Folder:"
 LangString AskSettings ${LANG_JAPANESE} "設定フォルダも削除しますか?$\r$\n${SETTINGS}"
 LangString AskSettings ${LANG_ENGLISH} "Remove the settings folder as well?$\r$\n${SETTINGS}"
 

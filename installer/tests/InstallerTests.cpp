@@ -230,14 +230,17 @@ std::vector<HWND> ProcessWindows(DWORD processId) {
     return find.Found;
 }
 
-// The texts of a window's children, joined.
+// The texts of a window's children, joined (asked of the controls themselves: they belong to
+// another program).
 std::wstring ChildTexts(HWND window) {
     std::wstring texts;
     ::EnumChildWindows(
         window,
         [](HWND child, LPARAM param) -> BOOL {
             wchar_t text[512] = L"";
-            ::GetWindowTextW(child, text, 512);
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text),
+                                  SMTO_ABORTIFHUNG, 2000, &ignored);
             *reinterpret_cast<std::wstring*>(param) += std::wstring(text) + L"\n";
             return TRUE;
         },
@@ -562,9 +565,16 @@ TEST_F(InstallerTest, EnterOnTheUninstallersQuestionKeepsTheSettings) {
     HWND question = nullptr;
     ASSERT_TRUE(PumpUntil(
         [&] { return (question = windowWith(L"設定フォルダも削除しますか")) != nullptr; }, 20000));
-    const LRESULT defaultButton = ::SendMessageW(question, DM_GETDEFID, 0, 0);
-    EXPECT_EQ(DC_HASDEFID, HIWORD(defaultButton));
-    EXPECT_EQ(IDNO, LOWORD(defaultButton));
+    // The button Enter presses is the one with the keyboard: いいえ.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ::GetGUIThreadInfo(::GetWindowThreadProcessId(question, nullptr), &info);
+            return info.hwndFocus && ::GetParent(info.hwndFocus) == question;
+        },
+        5000));
+    EXPECT_EQ(IDNO, ::GetDlgCtrlID(info.hwndFocus));
     PressEnterIn(question);
     ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(question); }, 10000));
     // Done: Enter on the Close button, once it shows, ends it.
