@@ -91,6 +91,21 @@ int RunProcess(const std::wstring& commandLine, const std::vector<std::wstring>&
 // Same, without waiting: the process handle.
 TUniqueHandleH StartProcess(const std::wstring& commandLine,
                             const std::vector<std::wstring>& environment = {});
+// Ends a started program that is still running when the object goes, so that a failing check
+// does not leave it behind for the tests after this one.
+class TEndOnExit {
+  public:
+    explicit TEndOnExit(HANDLE process) : FProcess(process) {}
+    ~TEndOnExit() {
+        if (::WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(FProcess, 1);
+    }
+    TEndOnExit(const TEndOnExit&) = delete;
+    TEndOnExit& operator=(const TEndOnExit&) = delete;
+
+  private:
+    HANDLE FProcess;
+};
 
 // The folder of the running test program, with a trailing backslash.
 std::wstring TestProgramFolder();

@@ -543,13 +543,7 @@ TEST_F(InstallerTest, EnterOnTheUninstallersQuestionKeepsTheSettings) {
     // In place, so the process seen here is the one showing the windows.
     TUniqueHandleH uninstaller = StartProcess(L"\"" + Dir() + L"\\Uninstall.exe\" _?=" + Dir());
     ASSERT_TRUE(uninstaller);
-    struct TEndOnExit {
-        HANDLE Process;
-        ~TEndOnExit() {
-            if (::WaitForSingleObject(Process, 0) == WAIT_TIMEOUT)
-                ::TerminateProcess(Process, 1);
-        }
-    } endOnExit{uninstaller.Get()};
+    TEndOnExit endOnExit(uninstaller.Get());
     const DWORD pid = ::GetProcessId(uninstaller.Get());
     auto windowWith = [&](const std::wstring& text) -> HWND {
         for (HWND window : ProcessWindows(pid))
