@@ -41,8 +41,8 @@ ShowUninstDetails nevershow
 AllowSkipFiles off
 
 !define MUI_ABORTWARNING
-!define MUI_ICON "${__FILEDIR__}/Vesmo.ico"
-!define MUI_UNICON "${__FILEDIR__}/Vesmo.ico"
+!define MUI_ICON "${__FILEDIR__}/../shellext/Vesmo.ico"
+!define MUI_UNICON "${__FILEDIR__}/../shellext/Vesmo.ico"
 !define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
@@ -283,6 +283,10 @@ Section "-Register"
   WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
 SectionEnd
 
+; The Windows 11 menu package: its own install and uninstall sections.
+!include /CHARSET=UTF8 "${GENERATED}/MenuPackage.nsh"
+
+; Once this copy is registered (and its package with it).
 Section "-RemoveOtherCopy"
   Call RemoveOtherCopy
 SectionEnd
@@ -360,6 +364,9 @@ Function RemoveOtherCopy
   StrCpy $3 0
   !insertmacro ForEachBinary DeleteOtherSetAside
   !insertmacro ForEachBinary RemoveFromOtherCopy
+  !ifdef MENU_PACKAGE
+    !insertmacro RemoveFromOtherCopy "${MENU_PACKAGE}"
+  !endif
   !insertmacro RemoveFromOtherCopy "Uninstall.exe"
   RMDir "$OtherCopy"
   ${If} $3 == 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the larger tool-bar strips (24 and 32 pixel cells) of Cobbet and Ferrant and every
-tool's window icon (16, 20, 24, 32 and 48 pixels in one .ico, and 64 for the large icon at 200 %),
-and the setup program's icon, from the simple drawings below.
+"""Writes the larger tool-bar strips (24 and 32 pixel cells) of Cobbet and Ferrant, every
+tool's window icon (16, 20, 24, 32 and 48 pixels in one .ico, and 64 for the large icon at 200 %), and
+the suite's icon and package logos, from the simple drawings below.
 The 16-pixel strips are hand-drawn pixel art (ferrant/art/make_images.py, cobbet/Actions.bmp);
 these drawings follow them at sizes where hand-placed pixels would not scale.
 Run from the repository root: python3 scripts/make_images.py (the output is checked in)."""
@@ -238,13 +238,11 @@ def icon_pimbrel(c):
 
 
 def icon_vesmo(c):
-    # A context menu with its middle command chosen.
-    c.rect(1, 0.5, 15, 15.5, WHITE)
-    for y in (3, 12):
-        c.rect(3.5, y, 12.5, y + 1, GREY, None)
-    c.rect(2, 5.5, 14, 10.5, NAVY, None)
-    c.rect(3.5, 7.4, 8.5, 8.6, WHITE, None)
-    c.poly([(10, 6), (13, 8), (10, 10)], WHITE, None)
+    """The suite as a whole (the extension, its menu entry and its package): a selected page
+    on its way into a folder."""
+    page(c, 0, 0, 10, 12, GREY)
+    folder(c, 2, 5, 16, 16)
+    arrow_right(c, 4, 14, 11, RED, 2.5, 6)
 
 
 # ---- Files
@@ -333,11 +331,16 @@ OUTPUT = {
     'tamsel/Tamsel.ico': lambda: ico(icon_tamsel),
     'ostrel/Ostrel.ico': lambda: ico(icon_ostrel),
     'pimbrel/Pimbrel.ico': lambda: ico(icon_pimbrel),
-    'installer/Vesmo.ico': lambda: ico(icon_vesmo),
+    'shellext/Vesmo.ico': lambda: ico(icon_vesmo),
+    # The logos the Windows 11 menu package must carry.
+    'installer/msix/Assets/StoreLogo.png': lambda: png_image(icon_vesmo, 50),
+    'installer/msix/Assets/Square44x44Logo.png': lambda: png_image(icon_vesmo, 44),
+    'installer/msix/Assets/Square150x150Logo.png': lambda: png_image(icon_vesmo, 150),
 }
 
 if __name__ == '__main__':
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     for name, make in OUTPUT.items():
+        os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
         with open(os.path.join(root, name), 'wb') as f:
             f.write(make())

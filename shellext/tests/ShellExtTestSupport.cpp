@@ -1,6 +1,7 @@
 #include "ShellExtTestSupport.h"
 
 #include "AppData.h"
+#include "ExplorerCommand.h"
 #include "Registry.h"
 #include "ShellExt.h"
 #include "ShellExtFactory.h"
@@ -14,6 +15,85 @@ std::wstring DistDll() {
     wchar_t full[MAX_PATH * 4];
     DWORD length = ::GetFullPathNameW(relative.c_str(), MAX_PATH * 4, full, nullptr);
     return std::wstring(full, length);
+}
+
+namespace {
+
+class TPathItem : public TTestObject<IShellItem> {
+  public:
+    explicit TPathItem(std::wstring path) : FPath(std::move(path)) {}
+    STDMETHODIMP GetDisplayName(SIGDN form, LPWSTR* name) override {
+        *name = nullptr;
+        if (form != SIGDN_FILESYSPATH || FPath.empty())
+            return E_INVALIDARG;
+        const size_t bytes = (FPath.size() + 1) * sizeof(wchar_t);
+        *name = static_cast<LPWSTR>(::CoTaskMemAlloc(bytes));
+        memcpy(*name, FPath.c_str(), bytes);
+        return S_OK;
+    }
+    STDMETHODIMP BindToHandler(IBindCtx*, REFGUID, REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetParent(IShellItem** parent) override {
+        *parent = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAttributes(SFGAOF, SFGAOF* attributes) override {
+        *attributes = 0;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Compare(IShellItem*, SICHINTF, int*) override { return E_NOTIMPL; }
+
+  private:
+    std::wstring FPath;
+};
+
+class TPathItems : public TTestObject<IShellItemArray> {
+  public:
+    explicit TPathItems(const std::vector<std::wstring>& paths) : FPaths(paths) {}
+    STDMETHODIMP GetCount(DWORD* count) override {
+        *count = static_cast<DWORD>(FPaths.size());
+        return S_OK;
+    }
+    STDMETHODIMP GetItemAt(DWORD index, IShellItem** item) override {
+        *item = nullptr;
+        if (index >= FPaths.size())
+            return E_INVALIDARG;
+        *item = new TPathItem(FPaths[index]);
+        return S_OK;
+    }
+    STDMETHODIMP BindToHandler(IBindCtx*, REFGUID, REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetPropertyStore(GETPROPERTYSTOREFLAGS, REFIID, void** store) override {
+        *store = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetPropertyDescriptionList(REFPROPERTYKEY, REFIID, void** list) override {
+        *list = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAttributes(SIATTRIBFLAGS, SFGAOF, SFGAOF* attributes) override {
+        *attributes = 0;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP EnumItems(IEnumShellItems** items) override {
+        *items = nullptr;
+        return E_NOTIMPL;
+    }
+
+  private:
+    std::vector<std::wstring> FPaths;
+};
+
+} // namespace
+
+ComPtr<IShellItemArray> PathItems(const std::vector<std::wstring>& paths) {
+    ComPtr<IShellItemArray> items;
+    *items.GetAddressOf() = new TPathItems(paths); // born with the one reference it keeps
+    return items;
 }
 
 TVesmoIni::TVesmoIni(const std::string& content)
@@ -69,6 +149,27 @@ ComPtr<IContextMenu> THandlerModule::CreateHandler() const {
     if (ComPtr<IClassFactory> factory = HandlerFactory(FModule.Get()))
         factory->CreateInstance(nullptr, IID_PPV_ARGS(&menu));
     return menu;
+}
+
+ComPtr<IExplorerCommand> THandlerModule::CreateCommand() const {
+    ComPtr<IExplorerCommand> command;
+    if (ComPtr<IClassFactory> factory = ClassFactory(FModule.Get(), CLSID_ExplorerCommand))
+        factory->CreateInstance(nullptr, IID_PPV_ARGS(&command));
+    return command;
+}
+
+std::string IconImage(HMODULE module, UINT iconId, int size) {
+    HRSRC group = ::FindResourceW(module, MAKEINTRESOURCEW(iconId), RT_GROUP_ICON);
+    auto* directory =
+        group ? static_cast<BYTE*>(::LockResource(::LoadResource(module, group))) : nullptr;
+    if (!directory)
+        return {};
+    const int id = ::LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+    HRSRC image = ::FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON);
+    if (!image)
+        return {};
+    return std::string(static_cast<const char*>(::LockResource(::LoadResource(module, image))),
+                       ::SizeofResource(module, image));
 }
 
 void SetToolFolder(const wchar_t* tool, const wchar_t* folder) {

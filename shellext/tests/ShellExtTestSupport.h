@@ -20,6 +20,11 @@ using Microsoft::WRL::ComPtr;
 // build/dist/Vesmo.x64.dll, as a full path.
 std::wstring DistDll();
 
+// A selection as the Windows 11 menu hands it over, of items that give these paths as their
+// file-system paths whatever their length (the shell here parses none beyond MAX_PATH). An
+// empty path stands for an item without one, as a virtual item is.
+ComPtr<IShellItemArray> PathItems(const std::vector<std::wstring>& paths);
+
 // Replaces the user's Vesmo.ini for the object's lifetime and puts the old one back.
 class TVesmoIni {
   public:
@@ -41,12 +46,15 @@ class THandlerModule {
   public:
     explicit THandlerModule(const std::wstring& path);
     explicit operator bool() const { return static_cast<bool>(FModule); }
+    HMODULE Handle() const { return FModule.Get(); }
     HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** object) const;
     HRESULT CanUnloadNow() const;
     HRESULT Register() const;
     HRESULT Unregister() const;
     // A new handler from the module's factory, as IContextMenu.
     ComPtr<IContextMenu> CreateHandler() const;
+    // A new Windows 11 menu command from the module's factory.
+    ComPtr<IExplorerCommand> CreateCommand() const;
 
   private:
     TModule FModule;
@@ -55,6 +63,10 @@ class THandlerModule {
             reinterpret_cast<void (*)()>(::GetProcAddress(FModule.Get(), name)));
     }
 };
+
+// The image an icon resource holds for the size, as stored (a BITMAPINFOHEADER and its bits,
+// or a PNG); empty when the module has no such icon.
+std::string IconImage(HMODULE module, UINT iconId, int size);
 
 // Sets (or with nullptr removes) a tool's value under the enabling key.
 void SetToolFolder(const wchar_t* tool, const wchar_t* folder);
@@ -95,6 +107,7 @@ class RegisteredHandlerTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     ComPtr<IContextMenu> NewHandler() const { return FActivated->CreateHandler(); }
+    ComPtr<IExplorerCommand> NewCommand() const { return FActivated->CreateCommand(); }
     HRESULT InitializeWith(IContextMenu* handler, IDataObject* data) const;
 
     TVesmoIni FIni{""};

@@ -19,14 +19,18 @@ std::wstring RegisteredModule() {
     return reg.ReadString(L"");
 }
 
-ComPtr<IClassFactory> HandlerFactory(HMODULE module) {
+ComPtr<IClassFactory> ClassFactory(HMODULE module, REFCLSID classId) {
     using TGetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
     auto getClassObject = reinterpret_cast<TGetClassObject>(
         reinterpret_cast<void (*)()>(::GetProcAddress(module, "DllGetClassObject")));
     ComPtr<IClassFactory> factory;
     if (getClassObject)
-        getClassObject(CLSID_ShellExtension, IID_PPV_ARGS(&factory));
+        getClassObject(classId, IID_PPV_ARGS(&factory));
     return factory;
+}
+
+ComPtr<IClassFactory> HandlerFactory(HMODULE module) {
+    return ClassFactory(module, CLSID_ShellExtension);
 }
 
 HGLOBAL MakeDropBlock(const std::wstring& list, bool wide, DWORD offset) {
@@ -47,28 +51,12 @@ HGLOBAL MakeDropBlock(const std::wstring& list, bool wide, DWORD offset) {
 
 namespace {
 
-class TBlockDataObject : public IDataObject {
+class TBlockDataObject : public TTestObject<IDataObject> {
   public:
     TBlockDataObject(HGLOBAL block, HRESULT result) : FBlock(block), FResult(result) {}
-    virtual ~TBlockDataObject() {
+    ~TBlockDataObject() override {
         if (FBlock)
             ::GlobalFree(FBlock);
-    }
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++FRefs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        ULONG refs = --FRefs;
-        if (!refs)
-            delete this;
-        return refs;
     }
     STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (FAILED(FResult))
@@ -96,7 +84,6 @@ class TBlockDataObject : public IDataObject {
     STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
   private:
-    ULONG FRefs = 1;
     HGLOBAL FBlock;
     HRESULT FResult;
 };
@@ -105,7 +92,7 @@ class TBlockDataObject : public IDataObject {
 
 ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result) {
     ComPtr<IDataObject> data;
-    data.Attach(new TBlockDataObject(block, result));
+    *data.GetAddressOf() = new TBlockDataObject(block, result); // born with its one reference
     return data;
 }
 
@@ -206,4 +193,21 @@ ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths) {
         data = BlockDataObject(MakeDropBlock(list + L'\0'));
     }
     return data;
+}
+
+ComPtr<IShellItemArray> ShellItems(const std::vector<std::wstring>& paths) {
+    std::vector<TPidl> owners;
+    std::vector<PCIDLIST_ABSOLUTE> items;
+    for (const std::wstring& path : paths) {
+        TPidl pidl;
+        if (FAILED(::SHParseDisplayName(path.c_str(), nullptr, pidl.Put(), 0, nullptr)))
+            return nullptr;
+        items.push_back(pidl.Get());
+        owners.push_back(std::move(pidl));
+    }
+    ComPtr<IShellItemArray> array;
+    if (FAILED(::SHCreateShellItemArrayFromIDLists(static_cast<UINT>(items.size()), items.data(),
+                                                   &array)))
+        return nullptr;
+    return array;
 }
