@@ -60,11 +60,16 @@ bool WaitForExit(HANDLE process, DWORD ms) {
     }
 }
 
+// Only the started process is talked to: another instance of the tool serves the same service
+// and would take the selection in place of the new window.
 bool ConnectToTool(TDdeClientConv& conv, const std::wstring& service, const std::wstring& topic,
                    HANDLE process) {
+    const DWORD processId = process ? ::GetProcessId(process) : 0;
+    if (!processId)
+        return false;
     const DWORD start = ::GetTickCount();
     for (;;) {
-        if (conv.SetLink(service, topic))
+        if (conv.SetLink(service, topic, processId))
             return true;
         DWORD elapsed = ::GetTickCount() - start;
         if (elapsed >= ConnectDeadlineMs)
