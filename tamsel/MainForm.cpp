@@ -175,6 +175,8 @@ void TMainForm::CreateControls() {
                    .Height = ClientHeight - PanelHeight - StatusHeight,
                    .Style = LVS_REPORT | LVS_SINGLESEL,
                    .ListExStyle = LVS_EX_FULLROWSELECT,
+                   // Rows are drawn from the form's own, so 10,000 list at once.
+                   .OwnerData = true,
                    .Columns = {{ResText(IDS_COLUMN_NAME), 140},
                                {ResText(IDS_COLUMN_CREATION), 120},
                                {ResText(IDS_COLUMN_MODIFY), 120},
@@ -184,9 +186,9 @@ void TMainForm::CreateControls() {
                    .OnDeletion = [this](TListView&, LPARAM data) { ResultViewDeletion(data); },
                    .OnGetSubItemText = [](TListView&, LPARAM data, int column) -> std::wstring {
                        auto* row = reinterpret_cast<TFileRow*>(data);
-                       if (!row || column < 1 || column > static_cast<int>(row->Texts.size()))
+                       if (!row || column < 1 || column > static_cast<int>(row->Texts().size()))
                            return {};
-                       return row->Texts[static_cast<size_t>(column - 1)];
+                       return row->Texts()[static_cast<size_t>(column - 1)];
                    }});
     Register(L"ResultView", *ResultView);
     StatusBar = std::make_unique<TStatusBar>(
@@ -291,7 +293,7 @@ void TMainForm::ApplyToFile(const std::wstring& path, const TApplySettings& sett
     if (!row)
         return;
     if (auto shown = ApplySettingsToItem(path, row->Info, settings)) {
-        row->Texts = RowTexts(*shown);
+        row->Show(*shown);
         ResultView->RefreshTexts();
     }
 }
@@ -415,6 +417,8 @@ void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
     std::vector<TFileRow*> rows;
     {
         TListUpdate update(*ResultView);
+        FRows.Reserve(unique.size());
+        ResultView->Reserve(unique.size());
         for (size_t i = 0; i < unique.size(); ++i) {
             if (!read[i])
                 continue;
@@ -429,7 +433,12 @@ void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
             }
         }
     }
-    // Items that cannot be read are done.
+    // Items that cannot be read are done; so are the others when nothing is ticked: what was
+    // just read is what applying would put back.
+    if (settings.TicksNothing()) {
+        progress.Skip(unique.size() * ApplyStepCount);
+        return;
+    }
     progress.Skip((unique.size() - targets.size()) * ApplyStepCount);
     ApplyInGroups(targets, rows, false, settings, progress);
 }
@@ -475,7 +484,7 @@ void TMainForm::ApplyInGroups(const std::vector<std::wstring>& paths,
                 ApplySettingsToItems(groupPaths, stored, settings, tick);
             for (size_t k = 0; k < group.size(); ++k)
                 if (shown[k])
-                    rows[group[k]]->Texts = RowTexts(*shown[k]);
+                    rows[group[k]]->Show(*shown[k]);
             ResultView->RefreshTexts();
         }
     }

@@ -1,6 +1,8 @@
 // The common-controls list view as a control object: columns, rows that carry a data value,
 // texts given or asked for when shown, selection, deletion and column-click events, and
-// sorting through the control's own sort message.
+// sorting through the control's own sort message. With OwnerData the rows are kept here and
+// the control only shows them (LVS_OWNERDATA): a list of thousands fills at once, and every
+// member behaves the same.
 #pragma once
 
 #include "Window.h"
@@ -8,6 +10,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ class TListView : public TControl {
         int Left = 0, Top = 0, Width = 250, Height = 150;
         DWORD Style = LVS_REPORT; // LVS_* besides WS_CHILD, WS_VISIBLE, WS_TABSTOP
         DWORD ListExStyle = 0;    // LVS_EX_*
+        bool OwnerData = false;   // the rows are kept here, the control only shows them
         std::vector<TColumn> Columns;
         TSortType SortType = stNone;
         TCompareEvent OnCompare;
@@ -45,6 +49,11 @@ class TListView : public TControl {
     HWND Header() const { return ListView_GetHeader(Handle()); }
     // Appends a row; its sub-items are asked of OnGetSubItemText until they are set.
     int AddItem(const std::wstring& caption, LPARAM data);
+    // Room for this many rows in all (owner data; the control keeps its own otherwise).
+    void Reserve(size_t count) {
+        if (FOwnerData)
+            FRows.reserve(count);
+    }
     void SetSubItemText(int item, int column, const std::wstring& text);
     // Column 0 is the caption.
     std::wstring ItemText(int item, int column) const;
@@ -57,6 +66,7 @@ class TListView : public TControl {
         if (!FUpdateCount)
             ::InvalidateRect(Handle(), nullptr, FALSE);
     }
+    bool OwnerData() const { return FOwnerData; }
 
     // Nested; the list repaints when the last update ends.
     void BeginUpdate();
@@ -78,6 +88,22 @@ class TListView : public TControl {
     void SortByRowNumbers(const std::function<int(int first, int second)>& compare);
 
   private:
+    // A row of an owner-data list: sub-item texts that were set, the others are asked for.
+    struct TRow {
+        std::wstring Caption;
+        LPARAM Data = 0;
+        std::vector<std::optional<std::wstring>> Texts; // sub-items 1, 2, ...
+    };
+    // An owner-data list puts its rows in this order (new index -> old index); the selected and
+    // focused rows stay selected and focused.
+    void Reorder(const std::vector<int>& order);
+    void SyncCount();
+    bool FindText(const LVFINDINFOW& find, int start, int& found) const;
+
+    bool FOwnerData;
+    std::vector<TRow> FRows; // owner data only
+    bool FCountStale = false;
+    bool FQuietSelection = false; // the selection moves with the rows: no event
     TCompareEvent FOnCompare;
     std::function<void(TListView&, int)> FOnColumnClick;
     std::function<void(TListView&, int, bool)> FOnSelectItem;
