@@ -113,15 +113,14 @@ TMainForm::TMainForm(TArgs args)
              .ClientWidth = KClientWidth,
              .ClientHeight = KClientHeight,
              .AcceptFiles = true}),
-      FDde(args.Dde), FParams(std::move(args.Params)),
-      FSettingsFile(args.SettingsFile.empty() ? DefaultSettingsFile()
-                                              : std::move(args.SettingsFile)),
+      FDde(args.Dde), FParams(std::move(args.Params)), FSettingsFile(std::move(args.SettingsFile)),
       FHandOverToken(std::move(args.HandOverToken)),
-      FElevatedProgram(std::move(args.ElevatedProgram)), FElevatedWaitMs(args.ElevatedWaitMs) {
-    TFolderFilter::Get();
-}
+      FElevatedProgram(std::move(args.ElevatedProgram)), FElevatedWaitMs(args.ElevatedWaitMs) {}
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    if (FFillIdle)
+        Application().RemoveIdleHandler(FFillIdle);
+}
 
 std::wstring TMainForm::DefaultSettingsFile() {
     return AppDataFileName(L"Marrowby\\Vesmo\\Ferrant.ini");
@@ -269,12 +268,10 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::FormCreate() {
-    LoadSettings();
     FSources = TSourceList();
     FSelStart = -1;
     CopyAct->SetTag(FO_COPY);
     MoveAct->SetTag(FO_MOVE);
-    ShellImages = FolderView->Images();
     MksymlnkAct->SetVisible(SystemAbove5());
     // Only an instance started for a hand-over takes the message, and only in this window.
     if (!FHandOverToken.empty()) {
@@ -287,10 +284,39 @@ void TMainForm::FormCreate() {
         paths.push_back(FullPathOf(param));
     FSources.Assign(std::move(paths));
     ShowSources();
+    FormResize();
+    // The shell's namespace takes long to read: the window is shown first.
+    FFillIdle = Application().AddOneShotIdleHandler([this] {
+        FFillIdle = 0;
+        FillFolderView();
+    });
+    ::EnableWindow(Handle(), TRUE);
+}
+
+void TMainForm::FillFolderView() {
+    if (FFilled)
+        return;
+    FFilled = true;
+    if (FFillIdle) {
+        Application().RemoveIdleHandler(FFillIdle);
+        FFillIdle = 0;
+    }
+    // The tree appears whole, not node by node.
+    ::SendMessageW(FolderView->Handle(), WM_SETREDRAW, FALSE, 0);
+    struct TRedraw {
+        HWND Tree;
+        ~TRedraw() {
+            ::SendMessageW(Tree, WM_SETREDRAW, TRUE, 0);
+            ::RedrawWindow(Tree, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+        }
+    } redraw{FolderView->Handle()};
+    LoadSettings();
+    ShellImages = FolderView->Images();
+    // The sources' icons can be drawn now.
+    if (!FSources.Empty())
+        NameGrid->Invalidate();
     ChangeFolder(SpecialFolderParsingName(CSIDL_DRIVES));
     CdTargetAct->SetCaption(ShortenPath(FLastTarget, Scale(KCaptionWidth), Font()));
-    FormResize();
-    ::EnableWindow(Handle(), TRUE);
 }
 
 void TMainForm::FormDestroy() {
@@ -301,14 +327,20 @@ void TMainForm::FormDestroy() {
     FSources.Clear();
 }
 
+const std::wstring& TMainForm::SettingsFile() {
+    if (FSettingsFile.empty())
+        FSettingsFile = DefaultSettingsFile();
+    return FSettingsFile;
+}
+
 void TMainForm::LoadSettings() {
-    TAppIniFile ini(FSettingsFile);
+    TAppIniFile ini(SettingsFile());
     FLastTarget = ini.ReadString(KSection, KKey, FolderView->RootFolder().PathName());
     FModified = false;
 }
 
 void TMainForm::SaveSettings() {
-    TAppIniFile ini(FSettingsFile);
+    TAppIniFile ini(SettingsFile());
     ini.WriteString(KSection, KKey, FLastTarget);
 }
 
@@ -410,6 +442,7 @@ void TMainForm::ShowTargetPath() {
 }
 
 void TMainForm::ChangeFolder(const std::wstring& path) {
+    FillFolderView();
     FolderView->SetPath(path);
     Application().ProcessMessages();
     if (HTREEITEM node = FolderView->Selected())
@@ -422,6 +455,7 @@ bool TMainForm::TargetTakesItems() const {
 }
 
 void TMainForm::OpenTargetActExecute(TAction&) {
+    FillFolderView();
     ::ShellExecuteW(Handle(), nullptr, FolderView->Path().c_str(), L"", L"", SW_SHOWDEFAULT);
 }
 
@@ -430,6 +464,7 @@ void TMainForm::MkdirActUpdate(TAction& sender) {
 }
 
 void TMainForm::MkdirActExecute(TAction&) {
+    FillFolderView();
     std::optional<std::wstring> name =
         InputBox({.Caption = Str(IDS_MKDIR_CAPTION), .Prompt = Str(IDS_MKDIR_PROMPT)});
     if (!name)
@@ -461,6 +496,7 @@ void TMainForm::ChdirActExecute(TAction&) {
 }
 
 void TMainForm::CdRootActExecute(TAction&) {
+    FillFolderView();
     FolderView->Select(FolderView->Root());
 }
 
@@ -495,6 +531,7 @@ void TMainForm::SendActsUpdate(TAction& sender) {
 }
 
 void TMainForm::SendActsExecute(TAction& sender) {
+    FillFolderView();
     std::wstring target = FolderView->Path();
     std::vector<std::wstring> sources, destinations;
     for (int row = 0; row < NameGrid->RowCount() && row < FSources.Count(); ++row) {
@@ -603,8 +640,9 @@ void TMainForm::NameGridDrawCell(TStringGrid& sender, int col, int row, const RE
     if (FSources.Empty() || row >= FSources.Count())
         return;
     if (col == 0) {
-        int index = SourceIconIndex(row);
-        if (index >= 0 && ShellImages)
+        // Until the tree brings the system's icons, none is looked up.
+        int index = ShellImages ? SourceIconIndex(row) : -1;
+        if (index >= 0)
             ::ImageList_Draw(ShellImages, index, sender.Canvas(), rect.left - 1, rect.top - 1,
                              ILD_NORMAL);
     } else if (col == 1 && FSelStart >= 0) {

@@ -63,6 +63,10 @@ class TMainForm : public TForm {
     void ShowTargetPath();
     // Selects the folder in the tree, lets the tree show it, expands it by one level.
     void ChangeFolder(const std::wstring& path);
+    // The tree's namespace, the setting and the sources' icons come after the window is shown,
+    // at the first idle, or at the first need before that: what reaches the folders or the
+    // last target calls this first. Once.
+    void FillFolderView();
     // Writes the source name of the row back into its cell.
     void RestoreName(int row);
     // The system icon index drawn for a source; -1 for none (also once it is deleted). The
@@ -123,6 +127,8 @@ class TMainForm : public TForm {
     void CreateActions();
     void LoadSettings();
     void SaveSettings();
+    // The settings file given, or the default one (found at first need: that asks the shell).
+    const std::wstring& SettingsFile();
     void FormResize();
     void LayOut(int splitterTop);
     void DdeServerConvExecuteMacro(TDdeServerConv& sender, const TStringList& lines);
@@ -161,7 +167,9 @@ class TMainForm : public TForm {
 
     TDdeServer* FDde;
     std::vector<std::wstring> FParams;
-    std::wstring FSettingsFile;
+    std::wstring FSettingsFile; // empty until the settings are read: the default one
+    bool FFilled = false;
+    int FFillIdle = 0; // the idle handler that fills the tree, until it ran
     std::wstring FHandOverToken;
     std::wstring FElevatedProgram;
     DWORD FElevatedWaitMs;

@@ -32,6 +32,7 @@ void TMainForm::MksymlnkActExecute(TAction&) {
 }
 
 void TMainForm::MakeLinks(TLinkKind kind) {
+    FillFolderView();
     std::wstring target = FolderView->Path();
     std::vector<std::wstring> sources, names;
     for (int row = 0; row < NameGrid->RowCount() && row < FSources.Count(); ++row) {
