@@ -34,8 +34,12 @@ TTimeSetting PickerPair(const TDateTimePicker& date, const TDateTimePicker& time
     return {date.Checked(), PickerValue(date), time.Checked(), PickerValue(time)};
 }
 
-TAttributeSetting BoxAndSwitch(const TCheckBox& box, const TToggleSwitch& toggle) {
-    return {box.Checked(), toggle.IsOn()};
+// A page not made yet has its boxes unticked.
+TAttributeSetting BoxAndSwitch(const TPageControl<TCheckBox>& box,
+                               const TPageControl<TToggleSwitch>& toggle) {
+    if (!box.IfMade() || !toggle.IfMade())
+        return {};
+    return {box.IfMade()->Checked(), toggle.IfMade()->IsOn()};
 }
 
 // Layout of the window, in pixels of its client area at 96 DPI (scaled to the form's DPI).
@@ -67,7 +71,9 @@ void TMainForm::CreateControls() {
     PropertyPage = std::make_unique<TTabControl>(*SettingPanel, TTabControl::TArgs{8, 8, 485, 136});
     Register(L"PropertyPage", *PropertyPage);
     DateTimeTab = &PropertyPage->AddPage(ResText(IDS_DATETIME_TAB));
-    AttributeTab = &PropertyPage->AddPage(ResText(IDS_ATTRIBUTE_TAB));
+    // Hidden at start: its controls come when it is first shown or reached.
+    AttributeTab = &PropertyPage->AddPage(
+        ResText(IDS_ATTRIBUTE_TAB), [this](TTabPage& page) { CreateAttributeControls(page); });
     Register(L"DateTimeTab", *DateTimeTab);
     Register(L"AttributeTab", *AttributeTab);
 
@@ -109,42 +115,6 @@ void TMainForm::CreateControls() {
         Register(line.DateName, *line.Date);
         Register(line.TimeName, *line.Time);
     }
-
-    struct TAttributeRow {
-        std::unique_ptr<TCheckBox>& Box;
-        const wchar_t* BoxName;
-        UINT Caption;
-        std::unique_ptr<TToggleSwitch>& Toggle;
-        const wchar_t* ToggleName;
-    } attributeRows[] = {
-        {ReadonlyChk, L"ReadonlyChk", IDS_READONLY_CHK, ReadonlyTgl, L"ReadonlyTgl"},
-        {HiddenChk, L"HiddenChk", IDS_HIDDEN_CHK, HiddenTgl, L"HiddenTgl"},
-        {SystemChk, L"SystemChk", IDS_SYSTEM_CHK, SystemTgl, L"SystemTgl"},
-        {ArchiveChk, L"ArchiveChk", IDS_ARCHIVE_CHK, ArchiveTgl, L"ArchiveTgl"},
-    };
-    row = 0;
-    for (TAttributeRow& line : attributeRows) {
-        int top = BoxRows[row++];
-        line.Box = std::make_unique<TCheckBox>(
-            *AttributeTab,
-            TCheckBox::TArgs{.Caption = ResText(line.Caption),
-                             .Left = 8,
-                             .Top = top,
-                             .Width = 109,
-                             .OnClick = [this](TCheckBox& sender) { AttribChksClick(sender); }});
-        line.Toggle = std::make_unique<TToggleSwitch>(
-            *AttributeTab, TToggleSwitch::TArgs{.Left = 117,
-                                                .Top = top,
-                                                .StateCaptionOn = ResText(IDS_STATE_ON),
-                                                .StateCaptionOff = ResText(IDS_STATE_OFF),
-                                                .Enabled = false});
-        Register(line.BoxName, *line.Box);
-        Register(line.ToggleName, *line.Toggle);
-    }
-    ZoneChk = std::make_unique<TCheckBox>(
-        *AttributeTab,
-        TCheckBox::TArgs{.Caption = ResText(IDS_ZONE_CHK), .Left = 183, .Top = 8, .Width = 200});
-    Register(L"ZoneChk", *ZoneChk);
 
     OKButton = std::make_unique<TButton>(
         *SettingPanel, TButton::TArgs{.Caption = ResText(IDS_OK),
@@ -202,6 +172,50 @@ void TMainForm::CreateControls() {
             });
 }
 
+// The attribute page's controls, when the page is first shown or one of them first reached.
+// Its boxes start unticked; the switches show the attributes of the selected row.
+void TMainForm::CreateAttributeControls(TTabPage& page) {
+    struct TAttributeRow {
+        TPageControl<TCheckBox>& Box;
+        const wchar_t* BoxName;
+        UINT Caption;
+        TPageControl<TToggleSwitch>& Toggle;
+        const wchar_t* ToggleName;
+        WORD Bit;
+    } attributeRows[] = {
+        {ReadonlyChk, L"ReadonlyChk", IDS_READONLY_CHK, ReadonlyTgl, L"ReadonlyTgl",
+         FILE_ATTRIBUTE_READONLY},
+        {HiddenChk, L"HiddenChk", IDS_HIDDEN_CHK, HiddenTgl, L"HiddenTgl", FILE_ATTRIBUTE_HIDDEN},
+        {SystemChk, L"SystemChk", IDS_SYSTEM_CHK, SystemTgl, L"SystemTgl", FILE_ATTRIBUTE_SYSTEM},
+        {ArchiveChk, L"ArchiveChk", IDS_ARCHIVE_CHK, ArchiveTgl, L"ArchiveTgl",
+         FILE_ATTRIBUTE_ARCHIVE},
+    };
+    int row = 0;
+    for (TAttributeRow& line : attributeRows) {
+        int top = BoxRows[row++];
+        line.Box = std::make_unique<TCheckBox>(
+            page,
+            TCheckBox::TArgs{.Caption = ResText(line.Caption),
+                             .Left = 8,
+                             .Top = top,
+                             .Width = 109,
+                             .OnClick = [this](TCheckBox& sender) { AttribChksClick(sender); }});
+        line.Toggle = std::make_unique<TToggleSwitch>(
+            page, TToggleSwitch::TArgs{.Left = 117,
+                                       .Top = top,
+                                       .StateCaptionOn = ResText(IDS_STATE_ON),
+                                       .StateCaptionOff = ResText(IDS_STATE_OFF),
+                                       .State = FShownAttributes & line.Bit ? tssOn : tssOff,
+                                       .Enabled = false});
+        Register(line.BoxName, *line.Box);
+        Register(line.ToggleName, *line.Toggle);
+    }
+    ZoneChk = std::make_unique<TCheckBox>(
+        page,
+        TCheckBox::TArgs{.Caption = ResText(IDS_ZONE_CHK), .Left = 183, .Top = 8, .Width = 200});
+    Register(L"ZoneChk", *ZoneChk);
+}
+
 // One piece of long work: the buttons that would start more are off, and a close asked for
 // meanwhile waits for the items in hand.
 class TMainForm::TWorkScope {
@@ -231,8 +245,12 @@ class TMainForm::TWorkScope {
     TMainForm& FForm;
 };
 
-TWindow* TMainForm::FindComponent(const std::wstring& name) const {
+TWindow* TMainForm::FindComponent(const std::wstring& name) {
     auto found = FComponents.find(name);
+    if (found == FComponents.end() && AttributeTab && !AttributeTab->Made()) {
+        AttributeTab->Make();
+        found = FComponents.find(name);
+    }
     return found == FComponents.end() ? nullptr : found->second;
 }
 
@@ -260,11 +278,11 @@ TApplySettings TMainForm::ReadSettings() const {
     settings.Creation = PickerPair(*CreationDatePic, *CreationTimePic);
     settings.Modify = PickerPair(*ModifyDatePic, *ModifyTimePic);
     settings.Access = PickerPair(*AccessDatePic, *AccessTimePic);
-    settings.Readonly = BoxAndSwitch(*ReadonlyChk, *ReadonlyTgl);
-    settings.Hidden = BoxAndSwitch(*HiddenChk, *HiddenTgl);
-    settings.System = BoxAndSwitch(*SystemChk, *SystemTgl);
-    settings.Archive = BoxAndSwitch(*ArchiveChk, *ArchiveTgl);
-    settings.DeleteZone = ZoneChk->Checked();
+    settings.Readonly = BoxAndSwitch(ReadonlyChk, ReadonlyTgl);
+    settings.Hidden = BoxAndSwitch(HiddenChk, HiddenTgl);
+    settings.System = BoxAndSwitch(SystemChk, SystemTgl);
+    settings.Archive = BoxAndSwitch(ArchiveChk, ArchiveTgl);
+    settings.DeleteZone = ZoneChk.IfMade() && ZoneChk.IfMade()->Checked();
     return settings;
 }
 
@@ -326,11 +344,14 @@ void TMainForm::ShowRowSettings(const TFileRow* row) {
               AccessTimePic.get()})
             picker->SetDateTime(value);
     }
-    WORD attributes = row ? row->Info.Attributes : 0;
-    ReadonlyTgl->SetState(attributes & FILE_ATTRIBUTE_READONLY ? tssOn : tssOff);
-    HiddenTgl->SetState(attributes & FILE_ATTRIBUTE_HIDDEN ? tssOn : tssOff);
-    SystemTgl->SetState(attributes & FILE_ATTRIBUTE_SYSTEM ? tssOn : tssOff);
-    ArchiveTgl->SetState(attributes & FILE_ATTRIBUTE_ARCHIVE ? tssOn : tssOff);
+    // A page not made yet takes them when it is.
+    FShownAttributes = row ? row->Info.Attributes : 0;
+    if (!AttributeTab->Made())
+        return;
+    ReadonlyTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_READONLY ? tssOn : tssOff);
+    HiddenTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_HIDDEN ? tssOn : tssOff);
+    SystemTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_SYSTEM ? tssOn : tssOff);
+    ArchiveTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_ARCHIVE ? tssOn : tssOff);
 }
 
 void TMainForm::ResultViewSelectItem() {

@@ -1,8 +1,10 @@
 #include "TabControl.h"
 
+#include "Form.h"
+
 #include <commctrl.h>
 
-TTabPage::TTabPage(HWND tabControl, const RECT& bounds) {
+TTabPage::TTabPage(HWND tabControl, const RECT& bounds, TMaker make) : FMake(std::move(make)) {
     TCreateParams params;
     params.ClassName = L"VesmoTabPage";
     params.Style = WS_CHILD | WS_CLIPSIBLINGS;
@@ -13,6 +15,23 @@ TTabPage::TTabPage(HWND tabControl, const RECT& bounds) {
     params.Parent = tabControl;
     params.Menu = NextId();
     CreateHandle(params);
+}
+
+void TTabPage::Make() {
+    if (!FMake)
+        return;
+    TMaker make = std::move(FMake);
+    FMake = nullptr;
+    make(*this);
+    // As the controls made with the form have it.
+    if (auto* form = dynamic_cast<TForm*>(FromHandle(::GetAncestor(Handle(), GA_ROOT))))
+        ::EnumChildWindows(
+            Handle(),
+            [](HWND child, LPARAM form) {
+                reinterpret_cast<TForm*>(form)->ApplyFont(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(form));
 }
 
 TTabControl::~TTabControl() {
@@ -37,13 +56,13 @@ RECT TTabControl::PageBounds() const {
     return bounds;
 }
 
-TTabPage& TTabControl::AddPage(const std::wstring& caption) {
+TTabPage& TTabControl::AddPage(const std::wstring& caption, TTabPage::TMaker make) {
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(caption.c_str());
     TabCtrl_InsertItem(Handle(), PageCount(), &item);
     // The tab row exists now, so the page area is known.
-    FPages.push_back(std::make_unique<TTabPage>(Handle(), PageBounds()));
+    FPages.push_back(std::make_unique<TTabPage>(Handle(), PageBounds(), std::move(make)));
     if (PageCount() == 1)
         SetActivePageIndex(0);
     else
@@ -81,8 +100,10 @@ void TTabControl::ShowActivePage() {
             ::ShowWindow(page, SW_HIDE);
         }
     }
-    if (active >= 0 && active < PageCount())
+    if (active >= 0 && active < PageCount()) {
+        Page(active).Make();
         ::ShowWindow(Page(active).Handle(), SW_SHOW);
+    }
     // Keep the focus out of a page that is hidden now.
     if (focusLeaves)
         ::SetFocus(Handle());

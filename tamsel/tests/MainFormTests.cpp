@@ -199,6 +199,43 @@ TEST_F(TamselFormTest, AttributeBoxEnablesItsSwitchWithoutMovingIt) {
     EXPECT_FALSE(form.HiddenTgl->Enabled());
 }
 
+// The attribute page, hidden at start, is made when it is first shown or one of its controls
+// is reached. Until then its settings are the unticked ones; made, its switches show the
+// selected row and its controls have the form's font.
+TEST_F(TamselFormTest, AttributePageIsMadeAtItsFirstNeed) {
+    std::wstring path = MakeItem(L"lazy.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    TMainForm& form = Open({path});
+    EXPECT_FALSE(form.AttributeTab->Made());
+    EXPECT_EQ(::GetWindow(form.AttributeTab->Handle(), GW_CHILD), nullptr);
+    Pick(*form.ModifyDatePic, PickDate);
+    Press(*form.ApplyButton);
+    form.ResultView->SetSelected(0);
+    EXPECT_FALSE(form.AttributeTab->Made());
+    EXPECT_TRUE(HasLocalTime(ReadItemTimes(path).LastWrite, {2030, 6, 7, 4, 5, 6, 789}));
+    EXPECT_TRUE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
+
+    form.PropertyPage->SetActivePageIndex(1);
+    ASSERT_TRUE(form.AttributeTab->Made());
+    ASSERT_TRUE(form.HiddenTgl.IfMade());
+    EXPECT_TRUE(form.HiddenTgl.IfMade()->IsOn());
+    EXPECT_FALSE(form.ReadonlyTgl.IfMade()->IsOn());
+    EXPECT_FALSE(form.HiddenTgl.IfMade()->Enabled());
+    EXPECT_FALSE(form.ZoneChk.IfMade()->Checked());
+    EXPECT_EQ(form.HiddenChk->Text(), L"隠しファイル(&H): ");
+    EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(form.HiddenChk->Handle(), WM_GETFONT, 0, 0)),
+              form.Font());
+
+    // Reaching a control, by name or by its member, makes the page too.
+    TMainForm& byName = Open();
+    TWindow* found = byName.FindComponent(L"ZoneChk");
+    EXPECT_TRUE(byName.AttributeTab->Made());
+    EXPECT_EQ(found, byName.ZoneChk.IfMade());
+    TMainForm& byMember = Open();
+    EXPECT_FALSE(byMember.ArchiveChk->Checked());
+    EXPECT_TRUE(byMember.AttributeTab->Made());
+    EXPECT_NE(byMember.ArchiveChk.IfMade(), nullptr);
+}
+
 TEST_F(TamselFormTest, ApplyWithEachCombinationOfControls) {
     enum TStep { CreationDate, ModifyTime, AccessBoth, ReadonlyOn, HiddenOff, BoxUnticked };
     const struct {
