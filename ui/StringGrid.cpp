@@ -87,20 +87,7 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
     if (Dpi() != KDesignDpi)
         DpiChanged(KDesignDpi, Dpi());
 
-    TOwnedWindow::TCreateParams tip;
-    tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
-    tip.ExStyle = WS_EX_TOPMOST;
-    tip.Parent = Handle(); // the owner: the tip goes with the grid
-    FToolTip.Create(TOOLTIPS_CLASSW, tip);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = Handle();
-    tool.uId = 1;
-    tool.lpszText = LPSTR_TEXTCALLBACKW;
-    ::GetClientRect(Handle(), &tool.rect);
-    ::SendMessageW(FToolTip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    ::SendMessageW(FToolTip.Handle(), TTM_SETMAXTIPWIDTH, 0, 600);
+    // The hint's tool tip comes with the first mouse message (RelayToHint).
     RECT client = ClientRect();
     FModel.SetClientSize(client.right, client.bottom);
     UpdateScrollBars();
@@ -145,7 +132,32 @@ bool TStringGrid::UseRightToLeftAlignment() const {
     return Handle() && (::GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
 }
 
+// The hint's tool tip is made at the first mouse message, and the grid hands it the mouse
+// messages itself: a grid that nobody points at costs no tip, and no message takes a detour.
+void TStringGrid::RelayToHint(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!FToolTip.Handle()) {
+        TOwnedWindow::TCreateParams tip;
+        tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
+        tip.ExStyle = WS_EX_TOPMOST;
+        tip.Parent = Handle(); // the owner: the tip goes with the grid
+        FToolTip.Create(TOOLTIPS_CLASSW, tip);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = Handle();
+        tool.uId = 1;
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        ::GetClientRect(Handle(), &tool.rect);
+        ::SendMessageW(FToolTip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        ::SendMessageW(FToolTip.Handle(), TTM_SETMAXTIPWIDTH, 0, 600);
+    }
+    MSG relayed{Handle(), msg, wParam, lParam, static_cast<DWORD>(::GetMessageTime()), {}};
+    ::GetCursorPos(&relayed.pt);
+    ::SendMessageW(FToolTip.Handle(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
 LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+        RelayToHint(msg, wParam, lParam);
     switch (msg) {
     case WM_PAINT:
         Paint();
