@@ -285,8 +285,8 @@ void TMainForm::FormCreate() {
     FSources.Assign(std::move(paths));
     ShowSources();
     FormResize();
-    // The shell's namespace takes long to read: the window is shown first.
-    FFillIdle = Application().AddOneShotIdleHandler([this] {
+    // The shell's namespace takes long to read: the window is shown and answering first.
+    FFillIdle = Application().AddAfterIdleHandler([this] {
         FFillIdle = 0;
         FillFolderView();
     });

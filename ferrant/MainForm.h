@@ -64,9 +64,10 @@ class TMainForm : public TForm {
     // Selects the folder in the tree, lets the tree show it, expands it by one level.
     void ChangeFolder(const std::wstring& path);
     // The tree's namespace, the setting and the sources' icons come after the window is shown,
-    // at the first idle, or at the first need before that: what reaches the folders or the
-    // last target calls this first. Once.
+    // soon after the first idle, or at the first need before that: what reaches the folders or
+    // the last target calls this first. Once.
     void FillFolderView();
+    bool FolderViewFilled() const { return FFilled; }
     // Writes the source name of the row back into its cell.
     void RestoreName(int row);
     // The system icon index drawn for a source; -1 for none (also once it is deleted). The
@@ -169,7 +170,7 @@ class TMainForm : public TForm {
     std::vector<std::wstring> FParams;
     std::wstring FSettingsFile; // empty until the settings are read: the default one
     bool FFilled = false;
-    int FFillIdle = 0; // the idle handler that fills the tree, until it ran
+    int FFillIdle = 0; // the handler that fills the tree, until it ran
     std::wstring FHandOverToken;
     std::wstring FElevatedProgram;
     DWORD FElevatedWaitMs;

@@ -386,9 +386,9 @@ void TComboBoxAf::CreateWnd() {
     // The tool tip comes when the mouse first moves over the box (RelayToTip).
     FilterControlChars(FEdit);
     // The shell's suggestion objects take a while to make: they come once the window is up
-    // and answering, or at the first need of them.
+    // and answering (after the first idle), or at the first need of them.
     FAutoCompletePending = true;
-    FAutoCompleteIdle = Application().AddOneShotIdleHandler([this] {
+    FAutoCompleteIdle = Application().AddAfterIdleHandler([this] {
         FAutoCompleteIdle = 0;
         AttachAutoComplete();
     });

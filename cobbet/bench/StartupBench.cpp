@@ -169,12 +169,16 @@ int wmain(int argc, wchar_t** argv) {
         pairs.emplace_back(toolIndex, reference.empty() ? toolIndex : add(reference));
     }
 
-    std::vector<std::vector<TRun>> measured(programs.size());
     for (const auto& program : programs)
         MeasureOnce(program); // warm the file cache and the server
+    // Each round starts one program further on, so that no program always comes first after
+    // the same one: a busy machine's rhythm falls on all alike.
+    std::vector<std::vector<TRun>> measured(programs.size(), std::vector<TRun>(runs));
     for (int round = 0; round < runs; ++round)
-        for (size_t p = 0; p < programs.size(); ++p)
-            measured[p].push_back(MeasureOnce(programs[p]));
+        for (size_t k = 0; k < programs.size(); ++k) {
+            size_t p = (k + static_cast<size_t>(round)) % programs.size();
+            measured[p][static_cast<size_t>(round)] = MeasureOnce(programs[p]);
+        }
 
     auto column = [&](size_t p, double TRun::*field) {
         std::vector<double> values;

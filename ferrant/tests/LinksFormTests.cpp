@@ -160,6 +160,8 @@ class FerrantLinks : public ::testing::Test {
         Form->Create();
         Form->Show();
         Application().Idle();
+        // The tree comes a moment after the first idle.
+        ASSERT_TRUE(PumpUntil([&] { return Form->FolderViewFilled(); }));
     }
     void TearDown() override {
         Form.reset();

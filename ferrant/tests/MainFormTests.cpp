@@ -94,6 +94,8 @@ class FerrantForm : public ::testing::Test {
         Form->Create();
         Form->Show();
         Application().Idle();
+        // The tree comes a moment after the first idle.
+        ASSERT_TRUE(PumpUntil([&] { return Form->FolderViewFilled(); }));
     }
     void TearDown() override {
         Form.reset();
@@ -157,9 +159,10 @@ TEST_F(FerrantForm, StartsEmptyOnTheExpandedComputerFolder) {
     EXPECT_TRUE(HasNodeWithPath(tree, tree.Root(), computer));
 }
 
-// The namespace is read once the window is shown and idle. A drop and a hand-over before that
-// are taken as ever; then the tree comes with the computer folder selected and expanded, the
-// status bar's path, the sources' icons and the setting, and the keyboard stays where it was.
+// The namespace is read once the window is shown and has waited for input. A drop and a
+// hand-over before that are taken as ever; then the tree comes with the computer folder
+// selected and expanded, the status bar's path, the sources' icons and the setting, and the
+// keyboard stays where it was.
 TEST_F(FerrantForm, DropAndHandOverBeforeTheTreeIsFilled) {
     std::wstring first = Dir.WriteFile(L"一.txt", "1"), second = Dir.WriteFile(L"二.txt", "2");
     std::wstring stored = Dir.MakeDir(L"前回");
@@ -178,7 +181,10 @@ TEST_F(FerrantForm, DropAndHandOverBeforeTheTreeIsFilled) {
     EXPECT_FALSE(Form->FolderView->HasRoot()) << "the tree waited for the first idle";
     EXPECT_EQ(Form->ShellImages, nullptr);
 
+    // Shown, idle and waiting for input: then it comes.
     Application().Idle();
+    EXPECT_FALSE(Form->FolderViewFilled());
+    ASSERT_TRUE(PumpUntil([&] { return Form->FolderViewFilled(); }));
     std::wstring computer = SpecialFolderParsingName(CSIDL_DRIVES);
     EXPECT_EQ(Form->FolderView->Path(), computer);
     EXPECT_TRUE(Form->FolderView->IsExpanded(Form->FolderView->Selected()));
