@@ -121,6 +121,14 @@ void TSourceList::Assign(std::vector<std::wstring> paths) {
     FItems = FSorted ? SortedUnique(std::move(paths)) : std::move(paths);
 }
 
+void TSourceList::Keep(const std::vector<size_t>& indexes) {
+    std::vector<std::wstring> kept;
+    kept.reserve(indexes.size());
+    for (size_t index : indexes)
+        kept.push_back(std::move(FItems.at(index)));
+    FItems = std::move(kept);
+}
+
 std::wstring DoubleNullList(const std::vector<std::wstring>& texts) {
     std::wstring list;
     for (const auto& text : texts) {

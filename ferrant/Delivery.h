@@ -44,6 +44,8 @@ class TSourceList {
     void SetSorted(bool sorted) { FSorted = sorted; }
     void Assign(std::vector<std::wstring> paths);
     void Clear() { FItems.clear(); }
+    // Keeps the entries at these indexes (ascending), in their order.
+    void Keep(const std::vector<size_t>& indexes);
     int Count() const { return static_cast<int>(FItems.size()); }
     bool Empty() const { return FItems.empty(); }
     const std::wstring& operator[](int index) const {

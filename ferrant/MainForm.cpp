@@ -114,8 +114,8 @@ TMainForm::TMainForm(TArgs args)
              .ClientHeight = KClientHeight,
              .AcceptFiles = true}),
       FDde(args.Dde), FParams(std::move(args.Params)), FSettingsFile(std::move(args.SettingsFile)),
-      FHandOverToken(std::move(args.HandOverToken)),
-      FElevatedProgram(std::move(args.ElevatedProgram)), FElevatedWaitMs(args.ElevatedWaitMs) {}
+      FHandOverKey(std::move(args.HandOverKey)), FElevatedProgram(std::move(args.ElevatedProgram)),
+      FElevatedWaitMs(args.ElevatedWaitMs) {}
 
 TMainForm::~TMainForm() {
     if (FFillIdle)
@@ -273,11 +273,9 @@ void TMainForm::FormCreate() {
     CopyAct->SetTag(FO_COPY);
     MoveAct->SetTag(FO_MOVE);
     MksymlnkAct->SetVisible(SystemAbove5());
-    // Only an instance started for a hand-over takes the message, and only in this window.
-    if (!FHandOverToken.empty()) {
+    // Only the parent that started this instance for a hand-over may hand it a list.
+    if (!FHandOverKey.empty())
         FParent = ParentProcess();
-        AllowCopyData(Handle());
-    }
     // Relative paths are made full here, against the folder the program started in.
     std::vector<std::wstring> paths;
     for (const auto& param : FParams)
@@ -291,6 +289,9 @@ void TMainForm::FormCreate() {
         FillFolderView();
     });
     ::EnableWindow(Handle(), TRUE);
+    // Once the window shows, so the user sees what is made where.
+    if (!FHandOverKey.empty())
+        Application().AddOneShotIdleHandler([this] { TakeHandOver(); });
 }
 
 void TMainForm::FillFolderView() {
@@ -315,7 +316,9 @@ void TMainForm::FillFolderView() {
     // The sources' icons can be drawn now.
     if (!FSources.Empty())
         NameGrid->Invalidate();
-    ChangeFolder(SpecialFolderParsingName(CSIDL_DRIVES));
+    // The computer folder, unless a folder was chosen in the tree before.
+    if (!FolderView->Selected())
+        ChangeFolder(SpecialFolderParsingName(CSIDL_DRIVES));
     CdTargetAct->SetCaption(ShortenPath(FLastTarget, Scale(KCaptionWidth), Font()));
 }
 
@@ -352,10 +355,9 @@ void TMainForm::SetLastTarget(const std::wstring& folder) {
 }
 
 LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA && lParam) {
-        WMCopyData(reinterpret_cast<HWND>(wParam), *reinterpret_cast<COPYDATASTRUCT*>(lParam));
+    // The link action waits for the elevated instance inside its handler: the window stays.
+    if (message == WM_CLOSE && FHandingOver)
         return 0;
-    }
     if (message == WM_SIZE && NameGrid && wParam != SIZE_MINIMIZED) {
         // The grid keeps the splitter's choice while there is room; the tree takes the rest.
         // The choice is kept in 96-DPI units, so moves between monitors do not drift it.
@@ -532,22 +534,7 @@ void TMainForm::SendActsUpdate(TAction& sender) {
 
 void TMainForm::SendActsExecute(TAction& sender) {
     FillFolderView();
-    std::wstring target = FolderView->Path();
-    std::vector<std::wstring> sources, destinations;
-    for (int row = 0; row < NameGrid->RowCount() && row < FSources.Count(); ++row) {
-        sources.push_back(FSources[row]);
-        destinations.push_back(CombinePath(target, NameGrid->Cells(1, row)));
-    }
-    std::wstring from = DoubleNullList(sources), to = DoubleNullList(destinations);
-    SHFILEOPSTRUCTW operation{};
-    operation.hwnd = Handle();
-    operation.wFunc = static_cast<UINT>(sender.Tag());
-    operation.pFrom = from.c_str();
-    operation.pTo = to.c_str();
-    operation.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR;
-    ::SHFileOperationW(&operation);
-    SetLastTarget(target);
-    Close();
+    Send(static_cast<UINT>(sender.Tag()));
 }
 
 void TMainForm::ReplaceActExecute(TAction&) {

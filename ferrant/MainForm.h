@@ -6,6 +6,7 @@
 #include "Actions.h"
 #include "DdeServer.h"
 #include "Delivery.h"
+#include "ElevatedHandOver.h"
 #include "Form.h"
 #include "ImageList.h"
 #include "Links.h"
@@ -24,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-// The parsing paths of the folders the tree leaves out, taken once before the first window.
+// The parsing paths of the folders the tree leaves out, taken once at their first need.
 struct TFolderFilter {
     std::wstring RecycleBinPath;
     std::wstring ControlPanelPath;
@@ -40,11 +41,11 @@ class TMainForm : public TForm {
         TDdeServer* Dde = nullptr;        // the program's DDE server, or none
         std::vector<std::wstring> Params; // the command-line arguments after the program
         std::wstring SettingsFile;        // empty: Ferrant.ini in the settings folder
-        // Given to an instance started for a link hand-over: the one message it accepts must
-        // carry it. Empty: no hand-over is accepted.
-        std::wstring HandOverToken;
-        // The program started for a hand-over and how long its window is awaited; empty: this
-        // program.
+        // Given to an instance started for a link hand-over: the key of its parent's pipe.
+        // Empty: no hand-over is taken.
+        std::wstring HandOverKey;
+        // The program started for a hand-over and how long its connection is awaited; empty:
+        // this program.
         std::wstring ElevatedProgram;
         DWORD ElevatedWaitMs = 60000;
     };
@@ -83,10 +84,10 @@ class TMainForm : public TForm {
     // Asks about the lines whose link file exists; drops the declined ones, clears the list on
     // Cancel.
     void ConfirmOverwrite(TLinkList& list);
-    // Starts the elevated instance with a new token and hands it the lines; the instance value of
-    // the start (above 32 on success; otherwise 0 or that value, with the reason as last error,
-    // ERROR_TIMEOUT when the started instance never answered).
-    INT_PTR SendToElevated(ULONG_PTR op, const TLinkList& list);
+    // Starts the elevated instance, hands it the lines over a pipe of this run and waits for its
+    // answer with the window hidden, answering messages meanwhile. A start that failed gives
+    // heNotStarted and its code (ERROR_CANCELLED when the user declined).
+    THandOverResult SendToElevated(ULONG_PTR op, const TLinkList& list);
 
     // Components, named as in the form's design.
     std::unique_ptr<TImageList> ActionImages;
@@ -149,7 +150,18 @@ class TMainForm : public TForm {
     // The two link actions' common steps (in MainFormLinks.cpp).
     void MakeLinks(TLinkKind kind);
     void ShowLinkError(DWORD code);
-    void WMCopyData(HWND sender, const COPYDATASTRUCT& data);
+    // The elevated instance's work: takes the list from its parent's pipe, makes the links,
+    // answers, and closes the window.
+    void TakeHandOver();
+    // Copy or move (in MainFormSend.cpp).
+    void Send(UINT operation);
+    // The grid's names of the listed sources, in row order.
+    std::vector<std::wstring> GridNames() const;
+    // One message naming the rows with a fault and why (the header resource around the list);
+    // throws it when there is any.
+    void RefuseFaults(const std::vector<TNameFault>& faults, UINT header) const;
+    // Keeps the rows given (indexes in order) with the names given, drops the others.
+    void KeepRows(const std::vector<size_t>& rows, const std::vector<std::wstring>& names);
     void MkdirActExecute(TAction& sender);
     void MkdirActUpdate(TAction& sender);
     void ChdirActExecute(TAction& sender);
@@ -171,11 +183,11 @@ class TMainForm : public TForm {
     std::wstring FSettingsFile; // empty until the settings are read: the default one
     bool FFilled = false;
     int FFillIdle = 0; // the handler that fills the tree, until it ran
-    std::wstring FHandOverToken;
+    std::wstring FHandOverKey;
     std::wstring FElevatedProgram;
     DWORD FElevatedWaitMs;
     TProcessStamp FParent;
-    bool FHandOverTaken = false;
+    bool FHandingOver = false; // waiting for the elevated instance: the window stays
     TSourceList FSources;
     std::wstring FLastTarget;
     bool FModified = false;

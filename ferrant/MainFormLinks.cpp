@@ -6,11 +6,14 @@
 #include "Handles.h"
 #include "Links.h"
 #include "MainForm.h"
+#include "WndInfo.h"
 #include "resource.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 #include <versionhelpers.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,19 +37,19 @@ void TMainForm::MksymlnkActExecute(TAction&) {
 void TMainForm::MakeLinks(TLinkKind kind) {
     FillFolderView();
     std::wstring target = FolderView->Path();
-    std::vector<std::wstring> sources, names;
-    for (int row = 0; row < NameGrid->RowCount() && row < FSources.Count(); ++row) {
-        sources.push_back(FSources[row]);
-        names.push_back(NameGrid->Cells(1, row));
-    }
+    std::vector<std::wstring> names = GridNames();
+    std::vector<std::wstring> sources(FSources.Items().begin(),
+                                      FSources.Items().begin() + names.size());
     TLinkList list = BuildLinkList(kind, sources, names, target);
+    std::vector<std::wstring> links;
+    for (const TLinkLine& line : list)
+        links.push_back(line.Link);
+    RefuseFaults(CheckNames(names, links, IsFileSystemFolder(target)), IDS_LINK_REFUSED);
     // A link in place of a source would destroy the very file it points to.
     std::vector<std::wstring> refused = LinksOverSources(list);
     if (!refused.empty()) {
-        std::wstring names;
-        for (const std::wstring& link : refused)
-            names += (names.empty() ? L"" : L"\n") + link;
-        throw EVesmoError(Format(LinkStr(IDS_LINK_OWN_SOURCE).c_str(), names.c_str()));
+        std::wstring text = ListForMessage(refused, KListedRows, LinkStr(IDS_MORE_ROWS));
+        throw EVesmoError(Format(LinkStr(IDS_LINK_OWN_SOURCE).c_str(), text.c_str()));
     }
     ConfirmOverwrite(list);
 
@@ -64,9 +67,9 @@ void TMainForm::MakeLinks(TLinkKind kind) {
     }
     bool noAnswer = false;
     if (::IsWindowsVistaOrGreater() && !list.empty()) {
-        INT_PTR instance = SendToElevated(LinkOpOf(kind), list);
-        error = instance > 32 ? 0 : ::GetLastError();
-        noAnswer = instance <= 32 && error == ERROR_TIMEOUT;
+        THandOverResult result = SendToElevated(LinkOpOf(kind), list);
+        error = result.Code;
+        noAnswer = result.End == heNoAnswer;
     }
     if (noAnswer)
         ::MessageBoxW(Handle(), LinkStr(IDS_ELEVATED_NO_ANSWER).c_str(),
@@ -124,69 +127,78 @@ void TMainForm::ConfirmOverwrite(TLinkList& list) {
     });
 }
 
-INT_PTR TMainForm::SendToElevated(ULONG_PTR op, const TLinkList& list) {
+THandOverResult TMainForm::SendToElevated(ULONG_PTR op, const TLinkList& list) {
     std::wstring program = FElevatedProgram.empty() ? ModuleFileName() : FElevatedProgram;
-    std::wstring token = NewHandOverToken();
-    std::wstring parameters = HandOverArgument(token);
+    THandOverServer pipe;
+    std::wstring parameters = HandOverArgument(pipe.Key());
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_WAITFORINPUTIDLE;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
     info.lpVerb = L"runas";
     info.lpFile = program.c_str();
     info.lpParameters = parameters.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!::ShellExecuteExW(&info)) {
         DWORD error = ::GetLastError();
-        INT_PTR instance = reinterpret_cast<INT_PTR>(info.hInstApp);
-        ::SetLastError(error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE));
-        return instance > 32 ? 0 : instance;
+        return {heNotStarted, error ? error : static_cast<DWORD>(ERROR_GEN_FAILURE)};
     }
     TUniqueHandleH process(info.hProcess);
+    if (!process)
+        return {};
     Application().SetShowMainForm(false);
     ::ShowWindow(Handle(), SW_HIDE);
-    HWND window =
-        process ? WaitForElevatedWindow(process.Get(), std::chrono::milliseconds(FElevatedWaitMs))
-                : nullptr;
-    if (!window) {
-        ::SetLastError(ERROR_TIMEOUT);
-        return 0;
-    }
-    std::wstring text = HandOverText(token, list);
-    COPYDATASTRUCT data{op, static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), text.data()};
-    // The receiver may show an error box before it returns; a hung one must not hold us.
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window, WM_COPYDATA, reinterpret_cast<WPARAM>(Handle()),
-                          reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 0x7FFFFFFF, &result);
-    return reinterpret_cast<INT_PTR>(info.hInstApp);
+    // The elevated instance may take a while over many links; it is given time for each.
+    DWORD answerMs =
+        FElevatedWaitMs + 100 * static_cast<DWORD>(std::min<size_t>(list.size(), 1u << 20));
+    FHandingOver = true;
+    THandOverResult result = pipe.Exchange(process.Get(), op, list, FElevatedWaitMs, answerMs,
+                                           [] { Application().ProcessMessages(); });
+    FHandingOver = false;
+    return result;
 }
 
-void TMainForm::WMCopyData(HWND sender, const COPYDATASTRUCT& data) {
-    // Exactly one message, from the very process that started this one, with its token.
-    if (FHandOverToken.empty() || FHandOverTaken || !WindowOfProcess(sender, FParent))
-        return;
-    THandOver handOver;
-    if (!ParseHandOver(data.dwData, data.lpData, data.cbData, handOver) ||
-        !TokensEqual(handOver.Token, FHandOverToken))
-        return;
-    FHandOverTaken = true;
-    try {
-        std::vector<std::wstring> sources;
-        for (const TLinkLine& line : handOver.Lines)
-            sources.push_back(line.Source);
-        FSources.Assign(std::move(sources));
-        ShowSources();
-        ChangeFolder(FolderPart(handOver.Lines.front().Link));
-        TLinkKind kind = data.dwData == LinkOpShortcuts ? lkShortcut : lkSymbolicLink;
-        if (LinksOverSources(handOver.Lines).empty()) {
-            for (const TLinkLine& line : handOver.Lines)
-                if (DWORD error = CreateLink(kind, line)) {
-                    ShowLinkError(error);
-                    break;
-                }
+namespace {
+
+// The links of a request, in order; the first failure stops them and is the answer.
+DWORD MakeHandedOverLinks(const THandOver& request) {
+    if (!LinksOverSources(request.Lines).empty())
+        return ERROR_INVALID_DATA;
+    TLinkKind kind = request.Op == LinkOpShortcuts ? lkShortcut : lkSymbolicLink;
+    for (const TLinkLine& line : request.Lines) {
+        // The link makers raise for a folder that is not there: it is this answer's code.
+        if (!StampOf(LinkFolder(line.Link)).Folder)
+            return ERROR_PATH_NOT_FOUND;
+        try {
+            if (DWORD error = CreateLink(kind, line))
+                return error;
+        } catch (...) {
+            return ERROR_GEN_FAILURE;
         }
-    } catch (...) {
-        Application().ShowException(std::current_exception());
     }
-    // Closed once the sender has its answer.
-    ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    return 0;
+}
+
+const DWORD KElevatedConnectMs = 10000;
+const DWORD KElevatedReadMs = 30000;
+
+} // namespace
+
+void TMainForm::TakeHandOver() {
+    TFileHandle pipe = ConnectToHandOver(FHandOverKey, FParent, KElevatedConnectMs);
+    THandOver request;
+    if (pipe && ReadHandOver(pipe.Get(), KElevatedReadMs, request)) {
+        // Shown while the links are made; what the window shows cannot fail the work.
+        try {
+            std::vector<std::wstring> sources;
+            for (const TLinkLine& line : request.Lines)
+                sources.push_back(line.Source);
+            FSources.Assign(std::move(sources));
+            ShowSources();
+            ChangeFolder(FolderPart(request.Lines.front().Link));
+        } catch (...) {
+        }
+        WriteHandOverAnswer(pipe.Get(), MakeHandedOverLinks(request), KElevatedReadMs);
+    }
+    // A list from anyone else, or none: nothing is made, and this instance ends.
+    Close();
 }

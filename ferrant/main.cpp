@@ -19,9 +19,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
         } catch (...) {
         }
         std::vector<std::wstring> params = CommandLineParams();
-        std::wstring token = TakeHandOverToken(params);
+        std::wstring key = TakeHandOverKey(params);
         return std::make_unique<TMainForm>(TMainForm::TArgs{.Dde = dde ? &*dde : nullptr,
                                                             .Params = std::move(params),
-                                                            .HandOverToken = std::move(token)});
+                                                            .HandOverKey = std::move(key)});
     });
 }

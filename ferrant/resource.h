@@ -26,3 +26,11 @@
 #define IDS_YES_TO_ALL 121
 #define IDS_NO_TO_ALL 122
 #define IDS_ELEVATED_NO_ANSWER 123
+
+// The checks of a send's or a link action's names, and what arrived.
+#define IDS_SEND_REFUSED 130
+#define IDS_LINK_REFUSED 131
+#define IDS_SEND_PARTIAL 132
+#define IDS_MORE_ROWS 133
+// The reason of each name fault, at IDS_NAME_FAULTS + its value.
+#define IDS_NAME_FAULTS 140

@@ -237,6 +237,9 @@ Section "-Register"
   WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
 SectionEnd
 
+; The Windows 11 menu package: its own install and uninstall sections.
+!include /CHARSET=UTF8 "${GENERATED}/MenuPackage.nsh"
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecCore} "$(CoreDesc)"
   !ifdef SecFerrant

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the larger tool-bar strips (24 and 32 pixel cells) of Cobbet and Ferrant and every
-tool's window icon (16, 20, 24, 32 and 48 pixels in one .ico, and 64 for the large icon at 200 %) from the simple drawings below.
+"""Writes the larger tool-bar strips (24 and 32 pixel cells) of Cobbet and Ferrant, every
+tool's window icon (16, 20, 24, 32 and 48 pixels in one .ico, and 64 for the large icon at 200 %), and
+the suite's icon and package logos, from the simple drawings below.
 The 16-pixel strips are hand-drawn pixel art (ferrant/art/make_images.py, cobbet/Actions.bmp);
 these drawings follow them at sizes where hand-placed pixels would not scale.
 Run from the repository root: python3 scripts/make_images.py (the output is checked in)."""
@@ -236,6 +237,14 @@ def icon_pimbrel(c):
     c.rect(10.25, 10, 11.75, 14.5, WHITE, None)
 
 
+def icon_vesmo(c):
+    """The suite as a whole (the extension, its menu entry and its package): a selected page
+    on its way into a folder."""
+    page(c, 0, 0, 10, 12, GREY)
+    folder(c, 2, 5, 16, 16)
+    arrow_right(c, 4, 14, 11, RED, 2.5, 6)
+
+
 # ---- Files
 
 def draw(picture, size):
@@ -322,10 +331,16 @@ OUTPUT = {
     'tamsel/Tamsel.ico': lambda: ico(icon_tamsel),
     'ostrel/Ostrel.ico': lambda: ico(icon_ostrel),
     'pimbrel/Pimbrel.ico': lambda: ico(icon_pimbrel),
+    'shellext/Vesmo.ico': lambda: ico(icon_vesmo),
+    # The logos the Windows 11 menu package must carry.
+    'installer/msix/Assets/StoreLogo.png': lambda: png_image(icon_vesmo, 50),
+    'installer/msix/Assets/Square44x44Logo.png': lambda: png_image(icon_vesmo, 44),
+    'installer/msix/Assets/Square150x150Logo.png': lambda: png_image(icon_vesmo, 150),
 }
 
 if __name__ == '__main__':
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     for name, make in OUTPUT.items():
+        os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
         with open(os.path.join(root, name), 'wb') as f:
             f.write(make())

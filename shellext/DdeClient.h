@@ -13,6 +13,13 @@
 // ANSI and converts it for a Unicode server. DDEML instances belong to the thread that made
 // them, and DdeUninitialize must not run under the loader lock, so the extension makes one
 // per hand-over on the calling thread and ends it there, never in DllMain.
+//
+// Every running instance of a tool serves the same service, so a conversation is made only with
+// the server in the process the extension started: among all conversations for the service
+// (DdeConnectList), the one whose partner window belongs to that process. Where the system's
+// list names no server although one answers a plain connection (some DDEML implementations do
+// not build lists), the conversation is made without DDEML, by the DDE messages themselves,
+// with that process's windows alone.
 #pragma once
 
 #include <windows.h>
@@ -51,16 +58,19 @@ class TDdeString {
     HSZ FHandle;
 };
 
+class TRawDdeConv;
+
 class TDdeClientConv {
   public:
-    explicit TDdeClientConv(const TDdeClient& client) : FClient(client) {}
-    ~TDdeClientConv() { Disconnect(); }
+    explicit TDdeClientConv(const TDdeClient& client);
+    ~TDdeClientConv();
     TDdeClientConv(const TDdeClientConv&) = delete;
     TDdeClientConv& operator=(const TDdeClientConv&) = delete;
 
-    // One connection attempt; true when connected.
-    bool SetLink(const std::wstring& service, const std::wstring& topic);
-    bool Connected() const { return FConv != nullptr; }
+    // One connection attempt to the server of the service and topic that runs in the process
+    // `serverProcessId`; true when connected. Servers in other processes are never talked to.
+    bool SetLink(const std::wstring& service, const std::wstring& topic, DWORD serverProcessId);
+    bool Connected() const { return FConv != nullptr || FRaw != nullptr; }
     void Disconnect();
 
     // Posts an execute of CF_TEXT; 'ansi' carries its terminating NUL. True when the
@@ -72,6 +82,10 @@ class TDdeClientConv {
   private:
     const TDdeClient& FClient;
     HCONV FConv = nullptr;
+    // The list FConv came from, ended with it.
+    HCONVLIST FList = nullptr;
+    // The conversation made without DDEML, when the system's list could not be used.
+    std::unique_ptr<TRawDdeConv> FRaw;
     // An item name stays alive as long as the conversation that posted it.
     std::unique_ptr<TDdeString> FItem;
 };

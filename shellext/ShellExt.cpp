@@ -3,6 +3,7 @@
 #include "DdeClient.h"
 #include "Errors.h"
 #include "HandOver.h"
+#include "MenuIcons.h"
 #include "RegData.h"
 #include "ShellExtRes.h"
 
@@ -14,9 +15,9 @@
 namespace {
 
 constexpr TCommand Commands[CommandCount] = {
-    {L"Ferrant", IDS_FERRANT_CAPTION, IDS_FERRANT_DESCRIPTION},
-    {L"Cobbet", IDS_COBBET_CAPTION, IDS_COBBET_DESCRIPTION},
-    {L"Tamsel", IDS_TAMSEL_CAPTION, IDS_TAMSEL_DESCRIPTION},
+    {L"Ferrant", IDS_FERRANT_CAPTION, IDS_FERRANT_DESCRIPTION, IDI_FERRANT},
+    {L"Cobbet", IDS_COBBET_CAPTION, IDS_COBBET_DESCRIPTION, IDI_COBBET},
+    {L"Tamsel", IDS_TAMSEL_CAPTION, IDS_TAMSEL_DESCRIPTION, IDI_TAMSEL},
 };
 
 // A started tool may not serve its topic yet when ShellExecuteExW returns (the input-idle
@@ -59,11 +60,16 @@ bool WaitForExit(HANDLE process, DWORD ms) {
     }
 }
 
+// Only the started process is talked to: another instance of the tool serves the same service
+// and would take the selection in place of the new window.
 bool ConnectToTool(TDdeClientConv& conv, const std::wstring& service, const std::wstring& topic,
                    HANDLE process) {
+    const DWORD processId = process ? ::GetProcessId(process) : 0;
+    if (!processId)
+        return false;
     const DWORD start = ::GetTickCount();
     for (;;) {
-        if (conv.SetLink(service, topic))
+        if (conv.SetLink(service, topic, processId))
             return true;
         DWORD elapsed = ::GetTickCount() - start;
         if (elapsed >= ConnectDeadlineMs)
@@ -98,6 +104,15 @@ std::wstring EnablingKeyPath() {
 
 const TCommand& CommandAt(UINT offset) {
     return Commands[offset];
+}
+
+TEnabledCommands EnabledCommands() {
+    TEnabledCommands enabled{};
+    TRegistry reg(KEY_READ);
+    if (reg.OpenKeyReadOnly(EnablingKeyPath()))
+        for (UINT offset = 0; offset < CommandCount; ++offset)
+            enabled[offset] = reg.ValueExists(Commands[offset].Tool);
+    return enabled;
 }
 
 HINSTANCE ModuleInstance() {
@@ -137,16 +152,28 @@ STDMETHODIMP TShellExtension::QueryContextMenu(HMENU menu, UINT indexMenu, UINT 
                                                UINT) {
     return ComGuard([&] {
         UINT used = 0;
-        TRegistry reg(KEY_READ);
-        if (reg.OpenKeyReadOnly(EnablingKeyPath())) {
-            for (UINT offset = 0; offset < CommandCount; ++offset) {
-                if (!reg.ValueExists(Commands[offset].Tool))
-                    continue;
-                std::wstring caption = LoadStr(ModuleInstance(), Commands[offset].Caption);
-                if (::InsertMenuW(menu, indexMenu + 1 + offset, MF_BYPOSITION, idCmdFirst + offset,
-                                  caption.c_str()))
-                    used = offset + 1;
+        const TEnabledCommands enabled = EnabledCommands();
+        int iconSize = 0;
+        for (UINT offset = 0; offset < CommandCount; ++offset) {
+            if (!enabled[offset])
+                continue;
+            std::wstring caption = LoadStr(ModuleInstance(), Commands[offset].Caption);
+            if (!::InsertMenuW(menu, indexMenu + 1 + offset, MF_BYPOSITION, idCmdFirst + offset,
+                               caption.c_str()))
+                continue;
+            used = offset + 1;
+            // An item whose image cannot be made is shown without one.
+            if (!FBitmaps[offset]) {
+                if (!iconSize)
+                    iconSize = MenuIconSize(MenuDpi());
+                FBitmaps[offset] = MenuBitmap(ModuleInstance(), Commands[offset].Icon, iconSize);
             }
+            MENUITEMINFOW item{};
+            item.cbSize = sizeof(item);
+            item.fMask = MIIM_BITMAP;
+            item.hbmpItem = static_cast<HBITMAP>(FBitmaps[offset].Get());
+            if (item.hbmpItem)
+                ::SetMenuItemInfoW(menu, idCmdFirst + offset, FALSE, &item);
         }
         return MAKE_HRESULT(SEVERITY_SUCCESS, 0, used);
     });
@@ -185,7 +212,8 @@ STDMETHODIMP TShellExtension::InvokeCommand(CMINVOKECOMMANDINFO* info) {
     });
 }
 
-void TShellExtension::ExecuteServer(const std::wstring& toolName, const std::wstring& topic) {
+void ExecuteServer(const std::wstring& files, const std::wstring& toolName,
+                   const std::wstring& topic) {
     const std::wstring executable = ExecutablePath(ReadToolFolder(toolName), toolName);
     const wchar_t* failStep = nullptr;
 
@@ -206,9 +234,9 @@ void TShellExtension::ExecuteServer(const std::wstring& toolName, const std::wst
             failStep = L"SetLink";
         } else {
             std::string ansi;
-            bool posted = ToAnsiExactly(FFiles, ansi)
+            bool posted = ToAnsiExactly(files, ansi)
                               ? conv.ExecuteMacro(ansi)
-                              : conv.PokeData(HandOverItem, CF_UNICODETEXT, ToUnicodeBytes(FFiles));
+                              : conv.PokeData(HandOverItem, CF_UNICODETEXT, ToUnicodeBytes(files));
             if (!posted)
                 failStep = L"ExecuteMacroLines";
         }

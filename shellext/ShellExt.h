@@ -2,9 +2,11 @@
 #pragma once
 
 #include "ComServer.h"
+#include "Handles.h"
 
 #include <shlobj.h>
 
+#include <array>
 #include <string>
 
 // {E1C58ECC-83E7-4510-BF12-1D4EDEC8BCA4}
@@ -24,9 +26,20 @@ struct TCommand {
     const wchar_t* Tool; // registry value, DDE service and executable base name
     UINT Caption;
     UINT Description;
+    UINT Icon; // the tool's icon, copied into this module
 };
 inline constexpr UINT CommandCount = 3;
 const TCommand& CommandAt(UINT offset);
+
+// Which commands are offered, by offset: those whose tool has a value under the enabling key;
+// none when the key cannot be opened. Read anew for every menu.
+using TEnabledCommands = std::array<bool, CommandCount>;
+TEnabledCommands EnabledCommands();
+
+// Starts the tool and hands it the paths (each followed by CR LF); reports a failure in a
+// message box itself.
+void ExecuteServer(const std::wstring& files, const std::wstring& toolName,
+                   const std::wstring& topic);
 
 // The module holding this code (the extension DLL, or a test program linking it).
 HINSTANCE ModuleInstance();
@@ -43,13 +56,17 @@ class TShellExtension : public TComObject<IContextMenu, IShellExtInit> {
     STDMETHODIMP GetCommandString(UINT_PTR idCmd, UINT type, UINT* reserved, CHAR* name,
                                   UINT cchMax) override;
 
-    // Starts the tool and hands it FFiles; reports a failure in a message box itself.
-    void ExecuteServer(const std::wstring& toolName, const std::wstring& topic);
+    void ExecuteServer(const std::wstring& toolName, const std::wstring& topic) {
+        ::ExecuteServer(FFiles, toolName, topic);
+    }
 
     const std::wstring& Files() const { return FFiles; }
 
   private:
     std::wstring FFiles;
+    // The items' icons, made at the first menu and shown by it; they live as long as the
+    // handler, which the file manager keeps until the menu is gone.
+    std::array<TGdiObject, CommandCount> FBitmaps;
 };
 
 // Shows one of the extension's failures: "Vesmo", error icon, no owner.

@@ -1,6 +1,7 @@
 #include "ShellExtFactory.h"
 
 #include "AppData.h"
+#include "ExplorerCommand.h"
 #include "RegData.h"
 #include "ShellExt.h"
 
@@ -18,15 +19,17 @@ std::wstring HandlerPath(const wchar_t* className, const wchar_t* handler) {
     return std::wstring(className) + L"\\shellex\\ContextMenuHandlers\\" + handler;
 }
 
-HRESULT CreateShellExtension(REFIID iid, void** object) {
-    auto* extension = new TShellExtension();
-    HRESULT result = extension->QueryInterface(iid, object);
-    extension->Release();
+// A new object of the class, as the asked interface.
+template <typename T> HRESULT Create(REFIID iid, void** object) {
+    auto* created = new T();
+    HRESULT result = created->QueryInterface(iid, object);
+    created->Release();
     return result;
 }
 
 TShellExtensionFactory Factory;
-TComObjectFactory* const Factories[] = {&Factory};
+TExplorerCommandFactory CommandFactory;
+TComObjectFactory* const Factories[] = {&Factory, &CommandFactory};
 
 } // namespace
 
@@ -52,7 +55,7 @@ std::wstring DllFileName() {
 }
 
 TShellExtensionFactory::TShellExtensionFactory()
-    : TComObjectFactory(CLSID_ShellExtension, L"Vesmo", L"VESMO_SHExt", CreateShellExtension) {}
+    : TComObjectFactory(CLSID_ShellExtension, L"Vesmo", L"VESMO_SHExt", Create<TShellExtension>) {}
 
 void TShellExtensionFactory::UpdateRegistry(bool registering) {
     if (registering)
@@ -106,4 +109,25 @@ void TShellExtensionFactory::Unregister() {
         reg.CloseKey();
     }
     reg.DeleteKey(L"\\" + ClassKeyPath());
+}
+
+TExplorerCommandFactory::TExplorerCommandFactory()
+    : TComObjectFactory(CLSID_ExplorerCommand, L"Vesmo", L"VESMO_ExplorerCommand",
+                        Create<TExplorerCommand>) {}
+
+void TExplorerCommandFactory::UpdateRegistry(bool registering) {
+    TRegData reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!registering) {
+        reg.DeleteKey(L"\\" + ExplorerCommandKeyPath());
+        return;
+    }
+    if (!reg.OpenKey(L"\\" + ExplorerCommandKeyPath(), true))
+        return;
+    reg.WriteString(L"", ClassName());
+    if (reg.OpenKey(L"InprocServer32", true)) {
+        reg.WriteString(L"", DllFileName());
+        reg.WriteString(L"ThreadingModel", L"Apartment");
+    }
+    reg.CloseKey();
 }

@@ -21,5 +21,15 @@ class TShellExtensionFactory : public TComObjectFactory {
     void Unregister();
 };
 
+// Registration writes the class key of the Windows 11 menu's command, under
+// HKEY_CURRENT_USER\Software\Classes, with the module and its threading model. The file
+// manager finds the class through the package that declares it; the key serves every other
+// client that creates it by its class id.
+class TExplorerCommandFactory : public TComObjectFactory {
+  public:
+    TExplorerCommandFactory();
+    void UpdateRegistry(bool registering) override;
+};
+
 // The per-user settings file read at registration.
 inline constexpr wchar_t VesmoIniName[] = L"Marrowby\\Vesmo\\Vesmo.ini";

@@ -1,6 +1,8 @@
 // The link actions of Ferrant's window and the hand-over to a second, real Ferrant process.
 #include "AppData.h"
 #include "Application.h"
+#include "CatchErrors.h"
+#include "FormSupport.h"
 #include "Delivery.h"
 #include "Errors.h"
 #include "InputSupport.h"
@@ -16,15 +18,6 @@
 #include <thread>
 
 namespace {
-
-struct TCatchErrors {
-    std::vector<std::wstring> Messages;
-    TCatchErrors() {
-        Application().SetExceptionHandler(
-            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
-    }
-    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
-};
 
 HWND FindOwnDialog() {
     struct TFind {
@@ -48,6 +41,9 @@ HWND FindOwnDialog() {
     return find.Found;
 }
 
+// An answer that presses Escape in the box instead of a button.
+const int KEscape = -1;
+
 // Answers the next dialogs of this process, one button id each, from a thread of its own (the
 // dialogs run modal loops of the form's thread). Notes what each dialog offered.
 class TDialogAnswers {
@@ -57,7 +53,9 @@ class TDialogAnswers {
         bool HasCancel = false;
         bool HasYesToAll = false;
     };
-    explicit TDialogAnswers(std::vector<int> ids) : FIds(std::move(ids)) {
+    // `waitMs`: how long each dialog is looked for.
+    explicit TDialogAnswers(std::vector<int> ids, DWORD waitMs = 10000)
+        : FIds(std::move(ids)), FWaitMs(waitMs) {
         FThread = std::thread([this] { Run(); });
     }
     ~TDialogAnswers() { Join(); }
@@ -71,7 +69,7 @@ class TDialogAnswers {
     void Run() {
         for (int id : FIds) {
             HWND dialog = nullptr;
-            for (int i = 0; i < 200 && !dialog; ++i) {
+            for (DWORD waited = 0; waited < FWaitMs && !dialog; waited += 50) {
                 dialog = FindOwnDialog();
                 if (!dialog)
                     ::Sleep(50);
@@ -87,7 +85,9 @@ class TDialogAnswers {
             seen.HasYesToAll = FindButton(dialog, 100) != nullptr;
             FSeen.push_back(seen);
             HWND button = FindButton(dialog, id);
-            if (button)
+            if (id == KEscape) // the key, to whatever button the box has
+                ::PostMessageW(FindButton(dialog, IDYES), WM_KEYDOWN, VK_ESCAPE, 1);
+            else if (button)
                 ::PostMessageW(button, BM_CLICK, 0, 0);
             else
                 ::PostMessageW(dialog, WM_COMMAND, id, 0);
@@ -115,6 +115,7 @@ class TDialogAnswers {
         return find.Found;
     }
     std::vector<int> FIds;
+    DWORD FWaitMs;
     std::vector<TSeen> FSeen;
     std::thread FThread;
 };
@@ -159,9 +160,7 @@ class FerrantLinks : public ::testing::Test {
                                                             .ElevatedWaitMs = waitMs});
         Form->Create();
         Form->Show();
-        Application().Idle();
-        // The tree comes a moment after the first idle.
-        ASSERT_TRUE(PumpUntil([&] { return Form->FolderViewFilled(); }));
+        ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     }
     void TearDown() override {
         Form.reset();
@@ -300,14 +299,148 @@ TEST_F(FerrantLinks, SymbolicLinksOnAVolumeWithoutThemShowTheErrorAndKeepOldFile
     EXPECT_EQ(ReadFileBytes(target + L"\\a.txt"), "old");
 }
 
+TEST_F(FerrantLinks, OnlyYesReplacesAnExistingLink) {
+    struct {
+        const char* Why;
+        int Answer;
+        bool Replaced;
+    } const cases[] = {
+        {"Yes", IDYES, true},
+        {"No", IDNO, false},
+        // Escape on a box of Yes and No gives Cancel on some systems: not a Yes.
+        {"Escape", KEscape, false},
+    };
+    for (const auto& c : cases) {
+        TTempDir dir;
+        std::wstring a = dir.WriteFile(L"src\\a.txt", "a");
+        std::wstring target = dir.MakeDir(L"dst");
+        dir.WriteFile(L"dst\\a.txt.lnk", "old");
+        Open({a});
+        SelectTarget(target);
+        TDialogAnswers answers({c.Answer});
+        Run(Form->MklnkAct);
+        ASSERT_EQ(answers.Join().size(), 1u) << c.Why;
+        EXPECT_TRUE(Form->Closed()) << c.Why;
+        if (c.Replaced)
+            EXPECT_TRUE(SamePath(ShortcutTarget(target + L"\\a.txt.lnk"), a)) << c.Why;
+        else
+            EXPECT_EQ(ReadFileBytes(target + L"\\a.txt.lnk"), "old") << c.Why;
+        Form.reset();
+    }
+}
+
+TEST_F(FerrantLinks, EmptyAndDuplicateLinkNamesAreRefusedBeforeAnythingIsMade) {
+    TCatchErrors errors;
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b"),
+                 c = Dir.WriteFile(L"src\\c.txt", "c");
+    std::wstring target = Dir.MakeDir(L"dst");
+    Open({a, b, c});
+    SelectTarget(target);
+    Form->NameGrid->SetCells(1, 0, L"");
+    Run(Form->MklnkAct);
+    Form->NameGrid->SetCells(1, 0, L"a.txt");
+    Form->NameGrid->SetCells(1, 1, L"same");
+    Form->NameGrid->SetCells(1, 2, L"SAME.lnk"); // ".lnk" is added to the other one
+    Run(Form->MklnkAct);
+    ASSERT_EQ(errors.Messages.size(), 2u);
+    EXPECT_EQ(
+        errors.Messages[0],
+        L"次のリンクは作成できません。名前か送り先を直してください:\na.txt (名前がありません)");
+    EXPECT_EQ(errors.Messages[1], L"次のリンクは作成できません。名前か送り先を直してください:\n"
+                                  L"b.txt (ほかの行と送り先が同じです)\n"
+                                  L"c.txt (ほかの行と送り先が同じです)");
+    EXPECT_FALSE(Form->Closed());
+    for (const wchar_t* link : {L"dst.lnk", L"dst\\a.txt.lnk", L"dst\\same.lnk"})
+        EXPECT_FALSE(FileExists(Dir / link)) << testing::PrintToString(link);
+    EXPECT_FALSE(Form->Modified());
+}
+
+// The name of the same file through another drive letter: one defined for the folder, or the
+// drive that shows the whole Unix file system where the system has one. Empty when neither.
+std::wstring ThroughAnotherDrive(const std::wstring& folder, const std::wstring& name) {
+    for (wchar_t letter = L'P'; letter <= L'Y'; ++letter) {
+        std::wstring drive = std::wstring(1, letter) + L":";
+        if (::GetDriveTypeW((drive + L"\\").c_str()) != DRIVE_NO_ROOT_DIR)
+            continue;
+        if (!::DefineDosDeviceW(0, drive.c_str(), folder.c_str()))
+            break;
+        if (FileExists(drive + L"\\" + name))
+            return drive + L"\\" + name; // stays defined for the test's life
+        ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), folder.c_str());
+        break;
+    }
+    using TUnixName = char*(CDECL*)(const wchar_t*);
+    auto unixName = reinterpret_cast<TUnixName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return L"";
+    char* path = unixName((folder + L"\\" + name).c_str());
+    if (!path)
+        return L"";
+    std::wstring result = L"Z:";
+    for (const char* p = path; *p; ++p)
+        result += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    ::HeapFree(::GetProcessHeap(), 0, path);
+    // The prefix reaches drive C through a link named "c:"; its own folder name has no colon.
+    const std::wstring viaLink = L"\\dosdevices\\c:\\";
+    size_t at = result.find(viaLink);
+    if (at != std::wstring::npos)
+        result.replace(at, viaLink.size(), L"\\drive_c\\");
+    return FileExists(result) ? result : L"";
+}
+
+TEST_F(FerrantLinks, ALinkOverItsOwnSourceIsRefusedHoweverItIsSpelled) {
+    TCatchErrors errors;
+    const std::wstring lnkName = L"very long shortcut name already.lnk";
+    std::wstring shortcut = Dir.WriteFile(L"src\\" + lnkName, "shortcut bytes");
+    std::wstring file = Dir.WriteFile(L"src\\plain.txt", "file bytes");
+    std::wstring folder = Dir / L"src";
+    wchar_t shortName[MAX_PATH] = L"";
+    ::GetShortPathNameW(shortcut.c_str(), shortName, MAX_PATH);
+    struct {
+        const char* Why;
+        TLinkKind Kind;
+        std::wstring Source;
+        std::wstring Name; // the grid's name; the target is the source's folder
+    } const cases[] = {
+        {"8.3 name", lkShortcut, shortcut, FileNamePart(shortName)},
+        {"extended form", lkShortcut, shortcut, L"\\\\?\\" + shortcut},
+        {"another drive letter", lkShortcut, shortcut, ThroughAnotherDrive(folder, lnkName)},
+        {"trailing dot", lkSymbolicLink, file, L"plain.txt."},
+        {"trailing dot and blank", lkSymbolicLink, file, L"plain.txt. "},
+    };
+    for (const auto& c : cases) {
+        if (c.Name.empty() || (c.Kind == lkShortcut && c.Name == lnkName)) {
+            std::cout << "[ note ] " << c.Why << ": no such spelling on this system\n";
+            continue;
+        }
+        errors.Messages.clear();
+        Open({c.Source});
+        SelectTarget(folder);
+        Form->NameGrid->SetCells(1, 0, c.Name);
+        TDialogAnswers question({IDNO}, 1000); // a question would be a fault: answered No
+        Run(c.Kind == lkShortcut ? Form->MklnkAct : Form->MksymlnkAct);
+        EXPECT_TRUE(question.Join().empty()) << c.Why;
+        ASSERT_EQ(errors.Messages.size(), 1u) << c.Why;
+        EXPECT_EQ(
+            errors.Messages[0].rfind(L"次のリンクはリンク元のファイルと同じ場所を指すため", 0), 0u)
+            << c.Why << ": " << testing::PrintToString(errors.Messages[0]);
+        EXPECT_FALSE(Form->Closed()) << c.Why;
+        EXPECT_EQ(ReadFileBytes(shortcut), "shortcut bytes") << c.Why;
+        EXPECT_EQ(ReadFileBytes(file), "file bytes") << c.Why;
+        Form.reset();
+    }
+}
+
 TEST_F(FerrantLinks, HandOverToASecondFerrantCreatesTheLinksAndEndsIt) {
     std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b");
     std::wstring target = Dir.MakeDir(L"dst");
     Dir.WriteFile(L"dst\\b.lnk", "old b");
     Open({}, FerrantExe());
     TLinkList list = {{a, target + L"\\a.txt.lnk"}, {b, target + L"\\b.lnk"}};
-    INT_PTR instance = Form->SendToElevated(LinkOpShortcuts, list);
-    EXPECT_GT(instance, 32);
+    THandOverResult result = Form->SendToElevated(LinkOpShortcuts, list);
+    EXPECT_EQ(result.End, heAnswered);
+    EXPECT_EQ(result.Code, 0u);
     EXPECT_TRUE(SamePath(ShortcutTarget(target + L"\\a.txt.lnk"), a));
     EXPECT_TRUE(SamePath(ShortcutTarget(target + L"\\b.lnk"), b));
     EXPECT_FALSE(::IsWindowVisible(Form->Handle()));
@@ -315,63 +448,32 @@ TEST_F(FerrantLinks, HandOverToASecondFerrantCreatesTheLinksAndEndsIt) {
     EXPECT_TRUE(PumpUntil([] { return !OtherFerrantWindow(); }, 15000));
 }
 
-TEST_F(FerrantLinks, TheWaitEndsWhenTheStartedProgramExitsWithoutAWindow) {
-    Open({}, L"C:\\windows\\system32\\hostname.exe", 60000);
-    auto start = std::chrono::steady_clock::now();
-    INT_PTR instance = Form->SendToElevated(LinkOpShortcuts, {{L"C:\\a", L"C:\\b.lnk"}});
-    EXPECT_LE(instance, 32);
-    EXPECT_EQ(::GetLastError(), DWORD(ERROR_TIMEOUT));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+TEST_F(FerrantLinks, TheFirstInstanceLearnsTheElevatedInstancesRefusal) {
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a");
+    struct {
+        const char* Why;
+        TLinkList List;
+        DWORD Code;
+    } const cases[] = {
+        {"a folder that is not there", {{a, Dir / L"missing\\a.lnk"}}, ERROR_PATH_NOT_FOUND},
+        {"a link over its own source", {{a, a}}, ERROR_INVALID_DATA},
+    };
+    for (const auto& c : cases) {
+        Open({}, FerrantExe());
+        THandOverResult result = Form->SendToElevated(LinkOpShortcuts, c.List);
+        EXPECT_EQ(result.End, heAnswered) << c.Why;
+        EXPECT_EQ(result.Code, c.Code) << c.Why;
+        EXPECT_TRUE(PumpUntil([] { return !OtherFerrantWindow(); }, 15000)) << c.Why;
+        Form.reset();
+    }
+    EXPECT_EQ(ReadFileBytes(a), "a");
+    EXPECT_FALSE(FileExists(Dir / L"missing"));
 }
 
-// A Ferrant started with a token, and this process as its parent.
-class FerrantHandOver : public ::testing::Test {
-  protected:
-    TTempDir Dir;
-    std::wstring Token = NewHandOverToken();
-    TUniqueHandleH Process;
-    HWND Window = nullptr;
-    HWND Sender = nullptr;
-
-    void SetUp() override {
-        Process = StartProcess(L"\"" + FerrantExe() + L"\" " + HandOverArgument(Token));
-        ASSERT_TRUE(Process);
-        Window = WaitForElevatedWindow(Process.Get(), std::chrono::seconds(20));
-        ASSERT_TRUE(Window);
-        Sender =
-            ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    }
-    void TearDown() override {
-        ::DestroyWindow(Sender);
-        if (Process && ::WaitForSingleObject(Process.Get(), 0) != WAIT_OBJECT_0)
-            ::TerminateProcess(Process.Get(), 0);
-    }
-    void Send(HWND from, ULONG_PTR op, const std::wstring& text, DWORD bytes = 0) {
-        COPYDATASTRUCT data{op, bytes ? bytes : DWORD((text.size() + 1) * 2),
-                            const_cast<wchar_t*>(text.c_str())};
-        DWORD_PTR result = 0;
-        ::SendMessageTimeoutW(Window, WM_COPYDATA, reinterpret_cast<WPARAM>(from),
-                              reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 20000, &result);
-    }
-};
-
-TEST_F(FerrantHandOver, OnlyItsParentsMessageWithItsTokenIsTakenAndOnlyOnce) {
-    std::wstring a = Dir.WriteFile(L"a.txt", "a");
-    TLinkList one = {{a, Dir / L"one.lnk"}}, two = {{a, Dir / L"two.lnk"}};
-    std::wstring forged = HandOverText(NewHandOverToken(), one);
-    Send(Sender, LinkOpShortcuts, forged);                                 // wrong token
-    Send(Sender, LinkOpShortcuts, HandOverText(L"", one));                 // no token
-    Send(Sender, 7, HandOverText(Token, one));                             // another operation
-    Send(::GetDesktopWindow(), LinkOpShortcuts, HandOverText(Token, one)); // a foreign window
-    Send(Sender, LinkOpShortcuts, Token + L"\r\nrelative>" + (Dir / L"one.lnk") + L"\r\n");
-    Send(Sender, LinkOpShortcuts, HandOverText(Token, one), 3); // odd size
-    EXPECT_FALSE(FileExists(Dir / L"one.lnk"));
-    EXPECT_EQ(::WaitForSingleObject(Process.Get(), 300), DWORD(WAIT_TIMEOUT));
-    EXPECT_TRUE(::IsWindow(Window));
-
-    Send(Sender, LinkOpShortcuts, HandOverText(Token, one));
-    Send(Sender, LinkOpShortcuts, HandOverText(Token, two)); // before it closes: ignored
-    EXPECT_TRUE(SamePath(ShortcutTarget(Dir / L"one.lnk"), a));
-    EXPECT_FALSE(FileExists(Dir / L"two.lnk"));
-    EXPECT_EQ(::WaitForSingleObject(Process.Get(), 15000), DWORD(WAIT_OBJECT_0));
+TEST_F(FerrantLinks, TheWaitEndsWhenTheStartedProgramExitsWithoutConnecting) {
+    Open({}, L"C:\\windows\\system32\\hostname.exe", 60000);
+    auto start = std::chrono::steady_clock::now();
+    THandOverResult result = Form->SendToElevated(LinkOpShortcuts, {{L"C:\\a", L"C:\\b.lnk"}});
+    EXPECT_EQ(result.End, heNoAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }

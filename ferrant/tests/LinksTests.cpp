@@ -105,7 +105,9 @@ TEST(ConfirmOverwrite, AnswerSequencesDecideTheLinesAndTouchNoFile) {
         {{oaNoToAll}, 1, {L"new"}},
         {{oaYes, oaNoToAll}, 2, {L"new", L"d"}},
         {{oaNo, oaYesToAll}, 2, {L"a", L"new", L"c"}},
-        {{oaOther, oaOther, oaOther}, 3, {L"a", L"new", L"c", L"d"}},
+        // Only a Yes keeps a line: a box closed otherwise, or failing, declines.
+        {{oaOther, oaOther, oaOther}, 3, {L"new"}},
+        {{oaYes, oaOther, oaYes}, 3, {L"a", L"new", L"d"}},
     };
     TTempDir dir;
     dir.WriteFile(L"a", "A");
@@ -130,7 +132,7 @@ TEST(ConfirmOverwrite, AnswerSequencesDecideTheLinesAndTouchNoFile) {
             if (line.Link != dir / L"folder")
                 kept.push_back(FileNamePart(line.Link));
         EXPECT_EQ(kept, c.Kept);
-        // The folder line is never asked about and only Cancel or a "no" to others drop lines.
+        // The folder line is never asked about, and no answer touches a file.
         EXPECT_EQ(FolderNames(dir.Path()),
                   (std::vector<std::wstring>{L"a", L"c", L"d", L"folder"}));
         EXPECT_EQ(ReadFileBytes(dir / L"a"), "A");
@@ -209,198 +211,4 @@ TEST(LinkErrorText, SystemMessageWithoutTrailingDotsBlanksOrControls) {
         EXPECT_TRUE(last > L' ' && last != L'.' && last != 0x3000) << code;
         EXPECT_EQ(SysErrorMessage(code).compare(0, text.size(), text), 0) << code;
     }
-}
-
-TEST(HandOverToken, RandomHexAndComparedWhole) {
-    std::wstring a = NewHandOverToken(), b = NewHandOverToken();
-    EXPECT_EQ(a.size(), 32u);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.find_first_not_of(L"0123456789abcdef"), std::wstring::npos);
-    EXPECT_TRUE(TokensEqual(a, a));
-    EXPECT_FALSE(TokensEqual(a, b));
-    EXPECT_FALSE(TokensEqual(a, a.substr(0, 31)));
-    EXPECT_FALSE(TokensEqual(a, L""));
-    EXPECT_TRUE(TokensEqual(L"", L""));
-    std::wstring last = a;
-    last.back() = last.back() == L'0' ? L'1' : L'0';
-    EXPECT_FALSE(TokensEqual(a, last));
-}
-
-TEST(HandOverToken, TakenFromTheCommandLineOnlyWhenAloneAndWellFormed) {
-    std::wstring token = NewHandOverToken();
-    std::vector<std::wstring> params = {HandOverArgument(token)};
-    EXPECT_EQ(TakeHandOverToken(params), token);
-    EXPECT_TRUE(params.empty());
-    const std::vector<std::wstring> kept[] = {
-        {HandOverArgument(token), L"C:\\a.txt"},
-        {HandOverArgument(token.substr(1))},
-        {HandOverArgument(token + L"0")},
-        {HandOverArgument(L"ABCDEF0123456789ABCDEF0123456789")},
-        {L"/linktoken" + token},
-        {L"C:\\a.txt"},
-    };
-    for (const auto& c : kept) {
-        std::vector<std::wstring> p = c;
-        EXPECT_EQ(TakeHandOverToken(p), L"");
-        EXPECT_EQ(p, c);
-    }
-}
-
-TEST(HandOverMessage, RoundTripsTheLinesAndTheToken) {
-    TLinkList list = {{L"C:\\s\\日本.txt", L"D:\\t\\日本.txt.lnk"},
-                      {L"\\\\server\\share\\b", L"D:\\t\\b.lnk"}};
-    std::wstring text = HandOverText(L"tok", list);
-    THandOver got;
-    ASSERT_TRUE(ParseHandOver(5, text.c_str(), DWORD((text.size() + 1) * 2), got));
-    EXPECT_EQ(got.Op, 5u);
-    EXPECT_EQ(got.Token, L"tok");
-    EXPECT_EQ(got.Lines, list);
-    // Line breaks of any kind, no break at the end, and no terminating zero within cbData.
-    std::wstring loose = L"tok\nC:\\a>D:\\a\rC:\\b>D:\\b";
-    ASSERT_TRUE(ParseHandOver(6, loose.data(), DWORD(loose.size() * 2), got));
-    EXPECT_EQ(got.Lines, (TLinkList{{L"C:\\a", L"D:\\a"}, {L"C:\\b", L"D:\\b"}}));
-}
-
-// A full path as the message must carry: a drive root or a UNC name, no line end, NUL or ">".
-bool IsFullPath(const std::wstring& path) {
-    const bool drive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\';
-    const bool unc = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
-    return (drive || unc) && path.find_first_of(std::wstring(L"\r\n>\0", 4)) == std::wstring::npos;
-}
-
-TEST(HandOverMessage, RandomMessagesAreTakenWholeOrRefusedUntouched) {
-    static const wchar_t* const pieces[] = {L"tok",      L"\r\n",         L"\n", L">", L"C:\\a",
-                                            L"\\\\s\\x", L"D:\\日本.lnk", L"a",  L"",  L":",
-                                            L"\\"};
-    int taken = 0;
-    for (unsigned seed = 1; seed <= 3000; ++seed) {
-        std::mt19937 rng(seed);
-        std::wstring text;
-        if (seed % 3 == 0) { // random units, zeros and surrogates included
-            for (unsigned n = rng() % 200; n > 0; --n)
-                text += static_cast<wchar_t>(rng() % 4 ? rng() % 0x80 : rng());
-        } else { // pieces of the real form in random order
-            for (unsigned n = rng() % 24; n > 0; --n)
-                text += pieces[rng() % std::size(pieces)];
-        }
-        // cbData of any size up to the text and its zero, odd ones too; now and then 0.
-        const DWORD full = DWORD((text.size() + 1) * 2);
-        const DWORD bytes = rng() % 8 == 0 ? DWORD(rng() % (full + 1)) : full;
-        const ULONG_PTR op = rng() % 6 == 0 ? rng() % 8 : LinkOpShortcuts;
-        THandOver got;
-        got.Token = L"untouched";
-        const std::string why = "seed " + std::to_string(seed);
-        if (!ParseHandOver(op, text.c_str(), bytes, got)) {
-            ASSERT_EQ(got.Token, L"untouched") << why;
-            ASSERT_TRUE(got.Lines.empty()) << why;
-            continue;
-        }
-        ++taken;
-        ASSERT_EQ(op, LinkOpShortcuts) << why;
-        ASSERT_FALSE(got.Lines.empty()) << why;
-        for (const auto& line : got.Lines)
-            ASSERT_TRUE(IsFullPath(line.Source) && IsFullPath(line.Link)) << why;
-        // What was taken is the message again.
-        std::wstring again = HandOverText(got.Token, got.Lines);
-        THandOver back;
-        ASSERT_TRUE(ParseHandOver(op, again.c_str(), DWORD((again.size() + 1) * 2), back)) << why;
-        ASSERT_EQ(back.Lines, got.Lines) << why;
-    }
-    EXPECT_GT(taken, 0); // the generator reaches the accepted form too
-}
-
-TEST(HandOverMessage, MalformedMessagesAreRefused) {
-    std::wstring good = HandOverText(L"tok", {{L"C:\\a", L"D:\\a"}});
-    DWORD goodSize = DWORD((good.size() + 1) * 2);
-    struct {
-        const char* Why;
-        ULONG_PTR Op;
-        std::wstring Text;
-        DWORD Bytes; // 0: the text with its zero
-    } const cases[] = {
-        {"op 4", 4, good, 0},
-        {"op 7", 7, good, 0},
-        {"odd size", 5, good, goodSize - 1},
-        {"size 0", 5, good, 0xFFFFFFFF},
-        {"token only", 5, L"tok\r\n", 0},
-        {"empty", 5, L"", 0},
-        {"no separator", 5, L"tok\r\nC:\\a D:\\a\r\n", 0},
-        {"relative source", 5, L"tok\r\na.txt>D:\\a\r\n", 0},
-        {"relative link", 5, L"tok\r\nC:\\a>a.lnk\r\n", 0},
-        {"drive-relative", 5, L"tok\r\nC:a>D:\\a\r\n", 0},
-        {"rooted", 5, L"tok\r\n\\a>D:\\a\r\n", 0},
-        {"empty link", 5, L"tok\r\nC:\\a>\r\n", 0},
-        {"second > in link", 5, L"tok\r\nC:\\a>D:\\a>b\r\n", 0},
-        {"one bad line", 5, L"tok\r\nC:\\a>D:\\a\r\nC:\\b\r\n", 0},
-        // cbData ends inside the first path line: what lies beyond is never read.
-        {"cut by cbData", 5, L"tok\r\nC:\\a>D:\\a\r\n", 2 * 9},
-    };
-    for (const auto& c : cases) {
-        DWORD bytes = c.Bytes == 0            ? DWORD((c.Text.size() + 1) * 2)
-                      : c.Bytes == 0xFFFFFFFF ? 0
-                                              : c.Bytes;
-        THandOver got;
-        got.Token = L"untouched";
-        EXPECT_FALSE(ParseHandOver(c.Op, c.Text.c_str(), bytes, got)) << c.Why;
-        EXPECT_EQ(got.Token, L"untouched") << c.Why;
-    }
-    THandOver got;
-    EXPECT_FALSE(ParseHandOver(5, nullptr, goodSize, got));
-}
-
-TEST(ProcessStamp, WindowsAreTiedToTheirProcessAndItsCreationTime) {
-    TProcessStamp self{::GetCurrentProcessId(), ProcessCreationTime(::GetCurrentProcessId())};
-    ASSERT_NE(self.Created, 0u);
-    HWND window =
-        ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(window);
-    EXPECT_TRUE(WindowOfProcess(window, self));
-    TProcessStamp reused{self.Id, self.Created + 1};
-    EXPECT_FALSE(WindowOfProcess(window, reused));
-    EXPECT_FALSE(WindowOfProcess(window, TProcessStamp{}));
-    EXPECT_FALSE(WindowOfProcess(::GetDesktopWindow(), self));
-    ::DestroyWindow(window);
-    EXPECT_FALSE(WindowOfProcess(window, self));
-}
-
-// Run as a child: succeeds when it finds the process that started it.
-TEST(ProcessStamp, ChildFindsItsParent) {
-    const char* expected = std::getenv("VESMO_PARENT_ID");
-    if (!expected)
-        GTEST_SKIP() << "runs as the child of ParentIsFound";
-    TProcessStamp parent = ParentProcess();
-    EXPECT_EQ(parent.Id, std::strtoul(expected, nullptr, 10));
-    EXPECT_EQ(parent.Created, ProcessCreationTime(parent.Id));
-}
-
-TEST(ProcessStamp, ParentIsFound) {
-    std::wstring self = TestProgramFolder() + L"ferrant_tests.exe";
-    int code = RunProcess(L"\"" + self + L"\" --gtest_filter=ProcessStamp.ChildFindsItsParent",
-                          {L"VESMO_PARENT_ID=" + std::to_wstring(::GetCurrentProcessId())});
-    EXPECT_EQ(code, 0);
-}
-
-TEST(ElevatedWait, EndsWhenTheProcessExitsOrTheTimeIsUp) {
-    using namespace std::chrono;
-    std::wstring self = L"\"" + TestProgramFolder() + L"ferrant_tests.exe\"";
-    TUniqueHandleH quick = StartProcess(self + L" --gtest_filter=None.None");
-    ASSERT_TRUE(quick);
-    auto start = steady_clock::now();
-    EXPECT_EQ(WaitForElevatedWindow(quick.Get(), seconds(60)), nullptr);
-    EXPECT_LT(steady_clock::now() - start, seconds(30));
-
-    // A process that lives on without a window: the limit ends the wait.
-    TUniqueHandleH slow =
-        StartProcess(self + L" --gtest_filter=ElevatedWait.Sleeper", {L"VESMO_SLEEP=1"});
-    ASSERT_TRUE(slow);
-    start = steady_clock::now();
-    EXPECT_EQ(WaitForElevatedWindow(slow.Get(), milliseconds(300)), nullptr);
-    EXPECT_LT(steady_clock::now() - start, seconds(5));
-    ::TerminateProcess(slow.Get(), 0);
-}
-
-TEST(ElevatedWait, Sleeper) {
-    if (!std::getenv("VESMO_SLEEP"))
-        GTEST_SKIP() << "runs as the child of EndsWhenTheProcessExitsOrTheTimeIsUp";
-    ::Sleep(10000);
 }

@@ -3,6 +3,8 @@
 #include "../../tamsel/tests/DdeClient.h"
 #include "AppData.h"
 #include "Application.h"
+#include "CatchErrors.h"
+#include "FormSupport.h"
 #include "Errors.h"
 #include "InputSupport.h"
 #include "OddPaths.h"
@@ -15,15 +17,6 @@
 #include <shlobj.h>
 
 namespace {
-
-struct TCatchErrors {
-    std::vector<std::wstring> Messages;
-    TCatchErrors() {
-        Application().SetExceptionHandler(
-            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
-    }
-    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
-};
 
 const wchar_t KService[] = L"FerrantTest";
 
@@ -93,9 +86,7 @@ class FerrantForm : public ::testing::Test {
             TMainForm::TArgs{.Dde = &Dde, .Params = std::move(params), .SettingsFile = Ini});
         Form->Create();
         Form->Show();
-        Application().Idle();
-        // The tree comes a moment after the first idle.
-        ASSERT_TRUE(PumpUntil([&] { return Form->FolderViewFilled(); }));
+        ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     }
     void TearDown() override {
         Form.reset();
@@ -184,7 +175,7 @@ TEST_F(FerrantForm, DropAndHandOverBeforeTheTreeIsFilled) {
     // Shown, idle and waiting for input: then it comes.
     Application().Idle();
     EXPECT_FALSE(Form->FolderViewFilled());
-    ASSERT_TRUE(PumpUntil([&] { return Form->FolderViewFilled(); }));
+    ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     std::wstring computer = SpecialFolderParsingName(CSIDL_DRIVES);
     EXPECT_EQ(Form->FolderView->Path(), computer);
     EXPECT_TRUE(Form->FolderView->IsExpanded(Form->FolderView->Selected()));
@@ -270,22 +261,19 @@ TEST_F(FerrantForm, HandOverOfPathsThatAreNoneListsEachLineAsGiven) {
 
 TEST_F(FerrantForm, CopySendsEachSourceUnderItsGridNameAndCloses) {
     std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b"),
-                 c = Dir.WriteFile(L"src\\c.txt", "c"), d = Dir.WriteFile(L"src\\d.txt", "d");
+                 c = Dir.WriteFile(L"src\\c.txt", "c");
     std::wstring target = Dir.MakeDir(L"dst");
-    Open({a, b, c, d});
+    Open({a, b, c});
     SelectTarget(target);
     Form->NameGrid->SetCells(1, 1, L"sub\\b2.txt");
     Form->NameGrid->SetCells(1, 2, Dir / L"elsewhere\\c3.txt");
-    Form->NameGrid->SetCells(1, 3, L"");
     // Ctrl+C in the name editor is the copy action, not the clipboard's.
     PressCtrl(Editor(), 'C');
     EXPECT_TRUE(Form->Closed());
     EXPECT_EQ(ReadFileBytes(target + L"\\a.txt"), "a");
     EXPECT_EQ(ReadFileBytes(target + L"\\sub\\b2.txt"), "b");
     EXPECT_EQ(ReadFileBytes(Dir / L"elsewhere\\c3.txt"), "c");
-    // An empty name sends the source to the target folder itself.
-    EXPECT_EQ(ReadFileBytes(target + L"\\d.txt"), "d");
-    EXPECT_TRUE(FileExists(a) && FileExists(b) && FileExists(c) && FileExists(d));
+    EXPECT_TRUE(FileExists(a) && FileExists(b) && FileExists(c));
     EXPECT_EQ(TAppIniFile(Ini).ReadString(L"LastTarget", L"Folder", L""), target);
 }
 

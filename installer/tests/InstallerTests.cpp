@@ -1,6 +1,7 @@
 // The setup program and the zip as a user gets them: silent installs into a temporary folder,
 // what they leave on the desktop, upgrades over a loaded extension, the uninstaller, and the
 // version resources of every shipped binary.
+#include "ExplorerCommand.h"
 #include "ShellExt.h"
 #include "ShellExtTestSupport.h"
 
@@ -356,6 +357,114 @@ TEST_F(InstallerTest, UpgradeReplacesTheExtensionWhileTheOldOneIsLoaded) {
     const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
     EXPECT_EQ((std::vector<std::wstring>{L"クリップボードに送る(&C)", L"日時と属性"}),
               MenuCaptions(installed, file));
+}
+
+namespace {
+
+// The Windows version the system reports to every program started meanwhile, as on Windows 11
+// (the setup program asks the system, not its compatibility layer); the old values come back
+// with the object. Only where the test may write the system's version values.
+class TWindows11Version {
+  public:
+    TWindows11Version() {
+        FReg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!FReg.OpenKey(L"Software\\Microsoft\\Windows NT\\CurrentVersion", false))
+            return;
+        try {
+            FOldVersion = FReg.ReadString(L"CurrentVersion");
+            FOldBuild = FReg.ReadString(L"CurrentBuildNumber");
+            FReg.WriteString(L"CurrentVersion", L"10.0");
+            FReg.WriteString(L"CurrentBuildNumber", L"22631");
+            FSet = true;
+        } catch (const ERegistryError&) {
+        }
+    }
+    ~TWindows11Version() {
+        if (FSet) {
+            FReg.WriteString(L"CurrentVersion", FOldVersion);
+            FReg.WriteString(L"CurrentBuildNumber", FOldBuild);
+        }
+    }
+    TWindows11Version(const TWindows11Version&) = delete;
+    TWindows11Version& operator=(const TWindows11Version&) = delete;
+    explicit operator bool() const { return FSet; }
+
+  private:
+    TRegistry FReg{KEY_READ | KEY_WRITE};
+    std::wstring FOldVersion, FOldBuild;
+    bool FSet = false;
+};
+
+// The build number the system reports, as the setup program reads it.
+DWORD WindowsBuild() {
+    using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto get = reinterpret_cast<TRtlGetVersion>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW info{sizeof(info)};
+    return get && get(&info) == 0 && info.dwMajorVersion >= 10 ? info.dwBuildNumber : 0;
+}
+
+} // namespace
+
+// The Windows 11 menu package goes into the install folder with the extension and its class
+// is registered; below Windows 11 the classic menu is all there is, exactly as before.
+TEST_F(InstallerTest, MenuPackageIsInstalledAndBelowWindows11TheClassicMenuIsAllThereIs) {
+    if (!FileExists(DistDir() + L"\\Vesmo.msix"))
+        GTEST_SKIP() << "no package built (python3, openssl or osslsigncode 2.7 missing)";
+    ASSERT_EQ(0, Setup(L""));
+    EXPECT_EQ(ReadFileBytes(DistDir() + L"\\Vesmo.msix"), ReadFileBytes(Dir() + L"\\Vesmo.msix"));
+    const std::optional<std::wstring> state = RegString(UninstallKey, L"MenuPackage");
+    if (WindowsBuild() < 22000) {
+        EXPECT_EQ(L"classic", state);
+    } else {
+        EXPECT_TRUE(state == L"registered" || state == L"untrusted") << "on Windows 11";
+    }
+    EXPECT_EQ(Dir() + L"\\Vesmo.x64.dll",
+              RegString(ExplorerCommandKeyPath() + L"\\InprocServer32", L""));
+    const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
+    EXPECT_EQ((std::vector<std::wstring>{L"フォルダに送る(&F)", L"クリップボードに送る(&C)",
+                                         L"日時と属性"}),
+              MenuCaptions(*RegString(EnablingKeyPath(), L""), file));
+
+    ASSERT_TRUE(Uninstall());
+    EXPECT_FALSE(FileExists(Dir() + L"\\Vesmo.msix"));
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
+    EXPECT_FALSE(FileExists(Dir())) << "the folder goes with its last file";
+}
+
+// On Windows 11 a package the system will not take (here PowerShell does nothing, so nothing
+// confirms a registration) leaves the install exactly as without it, and so does its removal.
+TEST_F(InstallerTest, OnWindows11APackageNotRegisteredLeavesTheClassicInstall) {
+    if (!FileExists(DistDir() + L"\\Vesmo.msix"))
+        GTEST_SKIP() << "no package built (python3, openssl or osslsigncode 2.7 missing)";
+    if (WindowsBuild() >= 22000)
+        GTEST_SKIP() << "this is Windows 11: the case above covers it";
+    {
+        TWindows11Version windows11;
+        if (!windows11)
+            GTEST_SKIP() << "cannot set the Windows version this system reports";
+        ASSERT_EQ(0, Setup(L"/TOOLS=Tamsel"));
+    }
+    EXPECT_EQ(L"failed", RegString(UninstallKey, L"MenuPackage")) << "it saw Windows 11";
+    EXPECT_TRUE(FileExists(Dir() + L"\\Vesmo.msix"));
+    EXPECT_EQ(Dir() + L"\\", RegString(EnablingKeyPath(), L"Tamsel"));
+    EXPECT_EQ(Dir() + L"\\Vesmo.x64.dll",
+              RegString(ExplorerCommandKeyPath() + L"\\InprocServer32", L""));
+    const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
+    EXPECT_EQ(std::vector<std::wstring>{L"日時と属性"},
+              MenuCaptions(*RegString(EnablingKeyPath(), L""), file));
+
+    // An uninstaller that finds the package registered tries to remove it, and goes on
+    // whatever PowerShell does.
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(UninstallKey, false));
+        reg.WriteString(L"MenuPackage", L"registered");
+    }
+    TWindows11Version windows11;
+    ASSERT_TRUE(Uninstall());
+    EXPECT_FALSE(FileExists(Dir()));
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
 }
 
 TEST(PackageTest, EveryShippedBinaryCarriesTheBuildsVersion) {

@@ -1,11 +1,12 @@
 // What one context menu costs the file manager: Initialize + QueryContextMenu + Release of a
-// handler for a three-file selection, beside a bare RegOpenKeyExW/RegCloseKey pair on the
-// enabling key. Uses the per-user registration (register the module first, e.g. through
-// "scripts/vesmo run menu"); prints mean times per call.
+// handler for a three-file selection, and the three items' images that each new handler makes,
+// beside a bare RegOpenKeyExW/RegCloseKey pair on the enabling key. Uses the per-user registration
+// (register the module first, e.g. through "scripts/vesmo run menu"); prints mean times per call.
 //
 //   shellext_bench.exe [iterations]
 #include "BenchClock.h"
 #include "Handles.h"
+#include "MenuIcons.h"
 #include "ShellExt.h"
 #include "ShellHost.h"
 
@@ -114,6 +115,18 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < iterations; ++i)
         bareKey();
     const double keyMicroseconds = (SecondsNow() - start) * 1e6 / iterations;
+    // The items' images: at a size the icons hold (read from the resource), and at one they do
+    // not (28 pixels, 175 %: the system scales an icon object).
+    auto images = [&](int size) {
+        const double begin = SecondsNow();
+        for (int i = 0; i < iterations; ++i)
+            for (UINT offset = 0; offset < CommandCount; ++offset)
+                MenuBitmap(module.Get(), CommandAt(offset).Icon, size);
+        return (SecondsNow() - begin) * 1e6 / iterations;
+    };
+    const int iconSize = MenuIconSize(MenuDpi());
+    const double ownMicroseconds = images(iconSize);
+    const double scaledMicroseconds = images(28);
 
     std::printf("iterations: %d, selection: 3 files, commands added: %u\n", iterations, added);
     std::printf("Create + Initialize + QueryContextMenu + Release: %8.1f us per menu\n",
@@ -122,6 +135,10 @@ int wmain(int argc, wchar_t** argv) {
                 queryMicroseconds);
     std::printf("RegOpenKeyExW + RegCloseKey:                      %8.1f us per pair\n",
                 keyMicroseconds);
+    std::printf("3 item images of %2d pixels (the icons' own):      %8.1f us per menu\n", iconSize,
+                ownMicroseconds);
+    std::printf("3 item images of 28 pixels (scaled):             %8.1f us per menu\n",
+                scaledMicroseconds);
     std::printf("QueryContextMenu / key pair: %.1f\n", queryMicroseconds / keyMicroseconds);
 
     handler.Reset();

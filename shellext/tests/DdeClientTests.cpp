@@ -21,7 +21,8 @@ class DdeClientTest : public ::testing::Test {
         ::WaitForSingleObject(FProcess.Get(), 5000);
     }
     bool Connect(TDdeClientConv& conv, const std::wstring& topic) {
-        return PumpUntil([&] { return conv.SetLink(FName, topic); }, 10000);
+        return PumpUntil([&] { return conv.SetLink(FName, topic, ::GetProcessId(FProcess.Get())); },
+                         10000);
     }
 
     TTempDir FDir;
@@ -70,8 +71,49 @@ TEST_F(DdeClientTest, OtherTopicsAndServicesAreRefused) {
     TDdeClientConv conv(client);
     ASSERT_TRUE(Connect(conv, L"DdeServerConv")) << "the tool is up";
     conv.Disconnect();
-    EXPECT_FALSE(conv.SetLink(FName, L"OtherTopic"));
-    EXPECT_FALSE(conv.SetLink(FName + L"Gone", L"DdeServerConv"));
+    const DWORD process = ::GetProcessId(FProcess.Get());
+    EXPECT_FALSE(conv.SetLink(FName, L"OtherTopic", process));
+    EXPECT_FALSE(conv.SetLink(FName + L"Gone", L"DdeServerConv", process));
+    // The service is served, but not by this process.
+    EXPECT_FALSE(conv.SetLink(FName, L"DdeServerConv", ::GetCurrentProcessId()));
     EXPECT_FALSE(conv.Connected());
     EXPECT_FALSE(conv.ExecuteMacro(std::string(1, '\0')));
+}
+
+TEST_F(DdeClientTest, OnlyTheServerInTheGivenProcessIsTalkedTo) {
+    // A second instance of the same tool, serving the same service from another folder.
+    TTempDir secondDir;
+    InstallTool(secondDir.Path(), FName);
+    TUniqueHandleH second = StartProcess(L"\"" + secondDir / (FName + L".exe") + L"\"");
+    ASSERT_TRUE(second);
+    const DWORD firstId = ::GetProcessId(FProcess.Get()), secondId = ::GetProcessId(second.Get());
+    TDdeClient client;
+    for (DWORD id : {firstId, secondId}) {
+        TDdeClientConv probe(client);
+        ASSERT_TRUE(PumpUntil([&] { return probe.SetLink(FName, L"DdeServerConv", id); }, 10000))
+            << "both serve before either is handed anything";
+    }
+    // Each way in, each to one of them, while the other serves too.
+    const std::wstring toFirst = L"C:\\first.txt\r\n", toSecond = L"C:\\second\U0001F600.txt\r\n";
+    {
+        TDdeClientConv conv(client);
+        ASSERT_TRUE(conv.SetLink(FName, L"DdeServerConv", firstId));
+        std::string ansi;
+        ASSERT_TRUE(ToAnsiExactly(toFirst, ansi));
+        ASSERT_TRUE(conv.ExecuteMacro(ansi));
+    }
+    {
+        TDdeClientConv conv(client);
+        ASSERT_TRUE(conv.SetLink(FName, L"DdeServerConv", secondId));
+        ASSERT_TRUE(conv.PokeData(HandOverItem, CF_UNICODETEXT, ToUnicodeBytes(toSecond)));
+    }
+    TReceived first, other;
+    ASSERT_TRUE(WaitForReceived(FDir.Path(), FName, first));
+    ASSERT_TRUE(WaitForReceived(secondDir.Path(), FName, other));
+    EXPECT_EQ(firstId, first.ProcessId);
+    EXPECT_EQ(L"EXECUTE", first.Kind);
+    EXPECT_EQ(toFirst, first.Text.substr(0, first.Text.find(L'\0')));
+    EXPECT_EQ(secondId, other.ProcessId);
+    EXPECT_EQ(L"POKE", other.Kind);
+    EXPECT_EQ(toSecond + L'\0', other.Text);
 }

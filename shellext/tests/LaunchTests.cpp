@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <map>
+
 namespace {
 
 // A selection of real files, and a folder holding the stand-in tools.
@@ -109,7 +115,9 @@ TEST_F(LaunchTest, MissingExecutableTriesNoConversation) {
     {
         TDdeClient probe;
         TDdeClientConv conv(probe);
-        ASSERT_TRUE(PumpUntil([&] { return conv.SetLink(L"Ferrant", HandOverTopic); }, 10000))
+        ASSERT_TRUE(PumpUntil(
+            [&] { return conv.SetLink(L"Ferrant", HandOverTopic, ::GetProcessId(running.Get())); },
+            10000))
             << "the running tool serves";
     }
     SetToolFolder(L"Ferrant", FTools.c_str());
@@ -167,4 +175,100 @@ TEST_F(LaunchTest, MenuDriverDoesTheFileManagersPart) {
     TReceived received;
     ASSERT_TRUE(WaitForReceived(FTools, L"Cobbet", received));
     EXPECT_EQ(paths[0] + L"\r\n" + paths[1] + L"\r\n", UpToNul(received.Text));
+}
+
+namespace {
+
+// Every process's parent, from one snapshot.
+std::map<DWORD, DWORD> ParentsOfProcesses() {
+    std::map<DWORD, DWORD> parents;
+    TFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more;
+         more = ::Process32NextW(snapshot.Get(), &entry))
+        parents[entry.th32ProcessID] = entry.th32ParentProcessID;
+    return parents;
+}
+
+// The main windows of running Cobbets, by process.
+std::map<DWORD, HWND> CobbetWindows() {
+    std::map<DWORD, HWND> windows;
+    for (HWND w = ::FindWindowW(L"TMainForm", L"Cobbet"); w;
+         w = ::FindWindowExW(nullptr, w, L"TMainForm", L"Cobbet")) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(w, &process);
+        windows[process] = w;
+    }
+    return windows;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    for (int i = 0; i < 50 && !::OpenClipboard(nullptr); ++i)
+        ::Sleep(20);
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+} // namespace
+
+TEST_F(LaunchTest, TwoCommandsInQuickSuccessionEachReachTheirOwnWindow) {
+    const std::wstring dist = TestProgramFolder() + L"..\\dist";
+    ASSERT_TRUE(FileExists(dist + L"\\Cobbet.exe")) << "build Cobbet first";
+    ASSERT_TRUE(CobbetWindows().empty()) << "no Cobbet may run before";
+    SetToolFolder(L"Cobbet", dist.c_str());
+    const std::wstring paths[] = {FDir.WriteFile(L"one\\first.txt", "1"),
+                                  FDir.WriteFile(L"two\\second.txt", "2")};
+    const std::wstring driver = L"\"" + TestProgramFolder() + L"menu_driver.exe\" --command 1 \"";
+    TUniqueHandleH drivers[2];
+    drivers[0] = StartProcess(driver + paths[0] + L"\"");
+    PumpFor(300);
+    drivers[1] = StartProcess(driver + paths[1] + L"\"");
+    ASSERT_TRUE(drivers[0] && drivers[1]);
+    // Their DDE connections may ask every top-level window, ours too: keep answering.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return ::WaitForSingleObject(drivers[0].Get(), 0) == WAIT_OBJECT_0 &&
+                   ::WaitForSingleObject(drivers[1].Get(), 0) == WAIT_OBJECT_0;
+        },
+        60000));
+    std::map<DWORD, std::wstring> expected;
+    for (int i = 0; i < 2; ++i) {
+        DWORD code = 1;
+        ::GetExitCodeProcess(drivers[i].Get(), &code);
+        EXPECT_EQ(0u, code) << "command " << i;
+        expected[::GetProcessId(drivers[i].Get())] = paths[i];
+    }
+    std::map<DWORD, HWND> windows;
+    ASSERT_TRUE(PumpUntil([&] { return (windows = CobbetWindows()).size() == 2; }, 10000));
+    std::map<DWORD, DWORD> parents = ParentsOfProcesses();
+    for (auto [process, window] : windows) {
+        const std::wstring& own = expected[parents[process]];
+        ASSERT_FALSE(own.empty()) << "a Cobbet not started by one of the commands";
+        TUniqueHandleH handle(::OpenProcess(SYNCHRONIZE, FALSE, process));
+        // Copy is on exactly when the window holds items; it copies their full paths.
+        HWND toolBar = ::FindWindowExW(window, nullptr, L"ToolbarWindow32", nullptr);
+        ASSERT_TRUE(toolBar);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return ::SendMessageW(toolBar, TB_GETSTATE, 100, 0) & TBSTATE_ENABLED; }, 10000))
+            << "the window of " << testing::PrintToString(own) << " holds nothing";
+        wchar_t status[64] = L"";
+        if (HWND bar = ::FindWindowExW(window, nullptr, L"msctls_statusbar32", nullptr))
+            ::SendMessageW(bar, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(status));
+        EXPECT_STREQ(L"1項目", status);
+        ::PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(11, 11));
+        ::PostMessageW(toolBar, WM_LBUTTONUP, 0, MAKELPARAM(11, 11));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return ::WaitForSingleObject(handle.Get(), 0) == WAIT_OBJECT_0; }, 15000));
+        EXPECT_EQ(own, ClipboardText());
+    }
+    for (auto [process, window] : CobbetWindows())
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
 }

@@ -1,3 +1,4 @@
+#include "ExplorerCommand.h"
 #include "ShellExt.h"
 #include "ShellExtTestSupport.h"
 
@@ -62,6 +63,9 @@ std::map<std::wstring, std::optional<TValues>> Snapshot() {
         keys[HandlerKey(className)] = KeyValues(HandlerKey(className));
     keys[ClassKeyPath()] = KeyValues(ClassKeyPath());
     keys[EnablingKeyPath()] = KeyValues(EnablingKeyPath());
+    keys[ExplorerCommandKeyPath()] = KeyValues(ExplorerCommandKeyPath());
+    keys[ExplorerCommandKeyPath() + L"\\InprocServer32"] =
+        KeyValues(ExplorerCommandKeyPath() + L"\\InprocServer32");
     return keys;
 }
 
@@ -107,6 +111,10 @@ TEST_F(RegistrationTest, WritesExactlyTheLayoutAndIsRepeatable) {
                        {L"Cobbet", Sz(DllFolder())},
                        {L"Ferrant", Sz(L"C:\\Tools")}}),
               KeyValues(EnablingKeyPath()));
+    // The Windows 11 menu's class: the module alone, no tool values.
+    EXPECT_EQ(TValues({{L"", Sz(L"Vesmo")}}), KeyValues(ExplorerCommandKeyPath()));
+    EXPECT_EQ(TValues({{L"", Sz(FDll)}, {L"ThreadingModel", Sz(L"Apartment")}}),
+              KeyValues(ExplorerCommandKeyPath() + L"\\InprocServer32"));
 
     auto once = Snapshot();
     ASSERT_EQ(S_OK, FModule.Register());
@@ -138,6 +146,7 @@ TEST_F(RegistrationTest, UnregistrationRemovesBothHandlerNamesAndEmptiedParents)
 
     ASSERT_EQ(S_OK, FModule.Unregister());
     EXPECT_FALSE(KeyExists(ClassKeyPath()));
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
     for (const wchar_t* className : Classes) {
         EXPECT_FALSE(KeyExists(HandlerKey(className))) << className;
         EXPECT_FALSE(KeyExists(HandlerKey(className, L"Vesmo"))) << className;
@@ -160,8 +169,11 @@ TEST_F(RegistrationTest, WinesRegsvr32RegistersAndUnregisters) {
     EXPECT_EQ(Sz(DllFolder()), values->at(L"Ferrant"));
     EXPECT_TRUE(KeyExists(HandlerKey(L"lnkfile")));
 
+    EXPECT_TRUE(KeyExists(ExplorerCommandKeyPath()));
+
     EXPECT_EQ(0, RunProcess(L"regsvr32 /u /s \"" + FDll + L"\""));
     EXPECT_FALSE(KeyExists(ClassKeyPath()));
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
     EXPECT_FALSE(KeyExists(HandlerKey(L"lnkfile")));
 }
 
@@ -187,6 +199,45 @@ TEST_F(RegistrationTest, ModulePathLongerThanMaxPathIsWrittenWhole) {
         EXPECT_EQ(Sz(folder + L"\\"), values->at(L"Cobbet"));
         copy.Unregister();
     }
+}
+
+TEST_F(RegistrationTest, PackageManifestNamesTheModuleAndTheClassItRegisters) {
+    // Attributes as written, each whitespace run one blank.
+    std::string manifest;
+    for (char c : ReadFileBytes(TestProgramFolder() + L"..\\installer\\msix\\AppxManifest.xml"))
+        if (!isspace(static_cast<unsigned char>(c)))
+            manifest += c;
+        else if (!manifest.empty() && manifest.back() != ' ')
+            manifest += ' ';
+    if (manifest.empty())
+        GTEST_SKIP() << "no package built (python3, openssl or osslsigncode 2.7 missing)";
+    ASSERT_EQ(S_OK, FModule.Register());
+    // Every class registered from this module other than the classic handler's: the package
+    // must declare that one, for files and folders, served by this module's file name.
+    std::vector<std::wstring> classes;
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(L"Software\\Classes\\CLSID"));
+    for (const std::wstring& name : reg.GetKeyNames()) {
+        auto server = KeyValues(L"Software\\Classes\\CLSID\\" + name + L"\\InprocServer32");
+        if (server && server->count(L"") && server->at(L"").Data == FDll &&
+            name != ShellExtensionClassId)
+            classes.push_back(name);
+    }
+    ASSERT_EQ(1u, classes.size());
+    const std::string clsid(classes[0].begin() + 1, classes[0].end() - 1); // without braces
+    auto count = [&](const std::string& text) {
+        size_t found = 0;
+        for (size_t at = manifest.find(text); at != std::string::npos;
+             at = manifest.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    const std::string module = "Vesmo.x64.dll";
+    ASSERT_EQ(module, std::string(FDll.begin() + FDll.find_last_of(L'\\') + 1, FDll.end()));
+    EXPECT_EQ(1u, count("<com:Class Id=\"" + clsid + "\" Path=\"" + module + "\""));
+    EXPECT_EQ(1u, count("<desktop5:ItemType Type=\"*\">"));
+    EXPECT_EQ(1u, count("<desktop5:ItemType Type=\"Directory\">"));
+    EXPECT_EQ(2u, count("<desktop5:Verb Id=\"Vesmo\" Clsid=\"" + clsid + "\"/>"));
 }
 
 TEST(ClassFactory, GivesOurClassOnlyAndCountsObjectsAndLocks) {

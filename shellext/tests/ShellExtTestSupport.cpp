@@ -1,6 +1,7 @@
 #include "ShellExtTestSupport.h"
 
 #include "AppData.h"
+#include "ExplorerCommand.h"
 #include "Registry.h"
 #include "ShellExt.h"
 #include "ShellExtFactory.h"
@@ -34,21 +35,19 @@ HGLOBAL MakeDropBlock(const std::wstring& list, bool wide, DWORD offset) {
 
 namespace {
 
-class TBlockDataObject : public IDataObject {
+// Reference counting and QueryInterface for the test's own shell objects.
+template <typename I> class TTestObject : public I {
   public:
-    TBlockDataObject(HGLOBAL block, HRESULT result) : FBlock(block), FResult(result) {}
-    virtual ~TBlockDataObject() {
-        if (FBlock)
-            ::GlobalFree(FBlock);
-    }
+    virtual ~TTestObject() = default;
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
+        if (!object)
+            return E_POINTER;
         *object = nullptr;
-        return E_NOINTERFACE;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(I)))
+            return E_NOINTERFACE;
+        *object = static_cast<I*>(this);
+        AddRef();
+        return S_OK;
     }
     STDMETHODIMP_(ULONG) AddRef() override { return ++FRefs; }
     STDMETHODIMP_(ULONG) Release() override {
@@ -56,6 +55,18 @@ class TBlockDataObject : public IDataObject {
         if (!refs)
             delete this;
         return refs;
+    }
+
+  private:
+    ULONG FRefs = 1;
+};
+
+class TBlockDataObject : public TTestObject<IDataObject> {
+  public:
+    TBlockDataObject(HGLOBAL block, HRESULT result) : FBlock(block), FResult(result) {}
+    ~TBlockDataObject() override {
+        if (FBlock)
+            ::GlobalFree(FBlock);
     }
     STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
         if (FAILED(FResult))
@@ -83,7 +94,6 @@ class TBlockDataObject : public IDataObject {
     STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
   private:
-    ULONG FRefs = 1;
     HGLOBAL FBlock;
     HRESULT FResult;
 };
@@ -92,8 +102,87 @@ class TBlockDataObject : public IDataObject {
 
 ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result) {
     ComPtr<IDataObject> data;
-    data.Attach(new TBlockDataObject(block, result));
+    *data.GetAddressOf() = new TBlockDataObject(block, result); // born with its one reference
     return data;
+}
+
+namespace {
+
+class TPathItem : public TTestObject<IShellItem> {
+  public:
+    explicit TPathItem(std::wstring path) : FPath(std::move(path)) {}
+    STDMETHODIMP GetDisplayName(SIGDN form, LPWSTR* name) override {
+        *name = nullptr;
+        if (form != SIGDN_FILESYSPATH || FPath.empty())
+            return E_INVALIDARG;
+        const size_t bytes = (FPath.size() + 1) * sizeof(wchar_t);
+        *name = static_cast<LPWSTR>(::CoTaskMemAlloc(bytes));
+        memcpy(*name, FPath.c_str(), bytes);
+        return S_OK;
+    }
+    STDMETHODIMP BindToHandler(IBindCtx*, REFGUID, REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetParent(IShellItem** parent) override {
+        *parent = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAttributes(SFGAOF, SFGAOF* attributes) override {
+        *attributes = 0;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Compare(IShellItem*, SICHINTF, int*) override { return E_NOTIMPL; }
+
+  private:
+    std::wstring FPath;
+};
+
+class TPathItems : public TTestObject<IShellItemArray> {
+  public:
+    explicit TPathItems(const std::vector<std::wstring>& paths) : FPaths(paths) {}
+    STDMETHODIMP GetCount(DWORD* count) override {
+        *count = static_cast<DWORD>(FPaths.size());
+        return S_OK;
+    }
+    STDMETHODIMP GetItemAt(DWORD index, IShellItem** item) override {
+        *item = nullptr;
+        if (index >= FPaths.size())
+            return E_INVALIDARG;
+        *item = new TPathItem(FPaths[index]);
+        return S_OK;
+    }
+    STDMETHODIMP BindToHandler(IBindCtx*, REFGUID, REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetPropertyStore(GETPROPERTYSTOREFLAGS, REFIID, void** store) override {
+        *store = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetPropertyDescriptionList(REFPROPERTYKEY, REFIID, void** list) override {
+        *list = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetAttributes(SIATTRIBFLAGS, SFGAOF, SFGAOF* attributes) override {
+        *attributes = 0;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP EnumItems(IEnumShellItems** items) override {
+        *items = nullptr;
+        return E_NOTIMPL;
+    }
+
+  private:
+    std::vector<std::wstring> FPaths;
+};
+
+} // namespace
+
+ComPtr<IShellItemArray> PathItems(const std::vector<std::wstring>& paths) {
+    ComPtr<IShellItemArray> items;
+    *items.GetAddressOf() = new TPathItems(paths); // born with the one reference it keeps
+    return items;
 }
 
 TVesmoIni::TVesmoIni(const std::string& content)
@@ -149,6 +238,27 @@ ComPtr<IContextMenu> THandlerModule::CreateHandler() const {
     if (ComPtr<IClassFactory> factory = HandlerFactory(FModule.Get()))
         factory->CreateInstance(nullptr, IID_PPV_ARGS(&menu));
     return menu;
+}
+
+ComPtr<IExplorerCommand> THandlerModule::CreateCommand() const {
+    ComPtr<IExplorerCommand> command;
+    if (ComPtr<IClassFactory> factory = ClassFactory(FModule.Get(), CLSID_ExplorerCommand))
+        factory->CreateInstance(nullptr, IID_PPV_ARGS(&command));
+    return command;
+}
+
+std::string IconImage(HMODULE module, UINT iconId, int size) {
+    HRSRC group = ::FindResourceW(module, MAKEINTRESOURCEW(iconId), RT_GROUP_ICON);
+    auto* directory =
+        group ? static_cast<BYTE*>(::LockResource(::LoadResource(module, group))) : nullptr;
+    if (!directory)
+        return {};
+    const int id = ::LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+    HRSRC image = ::FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON);
+    if (!image)
+        return {};
+    return std::string(static_cast<const char*>(::LockResource(::LoadResource(module, image))),
+                       ::SizeofResource(module, image));
 }
 
 void SetToolFolder(const wchar_t* tool, const wchar_t* folder) {

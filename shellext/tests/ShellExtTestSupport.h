@@ -25,6 +25,11 @@ HGLOBAL MakeDropBlock(const std::wstring& list, bool wide = true, DWORD offset =
 // A data object that gives the block for CF_HDROP, or fails GetData with the result.
 ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result = S_OK);
 
+// A selection as the Windows 11 menu hands it over, of items that give these paths as their
+// file-system paths whatever their length (the shell here parses none beyond MAX_PATH). An
+// empty path stands for an item without one, as a virtual item is.
+ComPtr<IShellItemArray> PathItems(const std::vector<std::wstring>& paths);
+
 // Replaces the user's Vesmo.ini for the object's lifetime and puts the old one back.
 class TVesmoIni {
   public:
@@ -46,12 +51,15 @@ class THandlerModule {
   public:
     explicit THandlerModule(const std::wstring& path);
     explicit operator bool() const { return static_cast<bool>(FModule); }
+    HMODULE Handle() const { return FModule.Get(); }
     HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** object) const;
     HRESULT CanUnloadNow() const;
     HRESULT Register() const;
     HRESULT Unregister() const;
     // A new handler from the module's factory, as IContextMenu.
     ComPtr<IContextMenu> CreateHandler() const;
+    // A new Windows 11 menu command from the module's factory.
+    ComPtr<IExplorerCommand> CreateCommand() const;
 
   private:
     TModule FModule;
@@ -60,6 +68,10 @@ class THandlerModule {
             reinterpret_cast<void (*)()>(::GetProcAddress(FModule.Get(), name)));
     }
 };
+
+// The image an icon resource holds for the size, as stored (a BITMAPINFOHEADER and its bits,
+// or a PNG); empty when the module has no such icon.
+std::string IconImage(HMODULE module, UINT iconId, int size);
 
 // Sets (or with nullptr removes) a tool's value under the enabling key.
 void SetToolFolder(const wchar_t* tool, const wchar_t* folder);
@@ -100,6 +112,7 @@ class RegisteredHandlerTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     ComPtr<IContextMenu> NewHandler() const { return FActivated->CreateHandler(); }
+    ComPtr<IExplorerCommand> NewCommand() const { return FActivated->CreateCommand(); }
     HRESULT InitializeWith(IContextMenu* handler, IDataObject* data) const;
 
     TVesmoIni FIni{""};

@@ -15,14 +15,18 @@ std::wstring RegisteredModule() {
     return reg.ReadString(L"");
 }
 
-ComPtr<IClassFactory> HandlerFactory(HMODULE module) {
+ComPtr<IClassFactory> ClassFactory(HMODULE module, REFCLSID classId) {
     using TGetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
     auto getClassObject = reinterpret_cast<TGetClassObject>(
         reinterpret_cast<void (*)()>(::GetProcAddress(module, "DllGetClassObject")));
     ComPtr<IClassFactory> factory;
     if (getClassObject)
-        getClassObject(CLSID_ShellExtension, IID_PPV_ARGS(&factory));
+        getClassObject(classId, IID_PPV_ARGS(&factory));
     return factory;
+}
+
+ComPtr<IClassFactory> HandlerFactory(HMODULE module) {
+    return ClassFactory(module, CLSID_ShellExtension);
 }
 
 ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths) {
@@ -55,4 +59,21 @@ ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths) {
                                IID_IDataObject, nullptr,
                                reinterpret_cast<void**>(data.GetAddressOf()));
     return data;
+}
+
+ComPtr<IShellItemArray> ShellItems(const std::vector<std::wstring>& paths) {
+    std::vector<TPidl> owners;
+    std::vector<PCIDLIST_ABSOLUTE> items;
+    for (const std::wstring& path : paths) {
+        TPidl pidl;
+        if (FAILED(::SHParseDisplayName(path.c_str(), nullptr, pidl.Put(), 0, nullptr)))
+            return nullptr;
+        items.push_back(pidl.Get());
+        owners.push_back(std::move(pidl));
+    }
+    ComPtr<IShellItemArray> array;
+    if (FAILED(::SHCreateShellItemArrayFromIDLists(static_cast<UINT>(items.size()), items.data(),
+                                                   &array)))
+        return nullptr;
+    return array;
 }

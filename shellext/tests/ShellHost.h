@@ -4,6 +4,7 @@
 #pragma once
 
 #include <objidl.h>
+#include <shobjidl.h>
 #include <unknwn.h>
 #include <wrl/client.h>
 
@@ -13,10 +14,16 @@
 // The InprocServer32 default value that registration wrote; empty when missing.
 std::wstring RegisteredModule();
 
-// Our handler's class factory from a loaded module, as COM gets it; null when the module
-// lacks the export or refuses the class.
+// A class factory from a loaded module, as COM gets it; null when the module lacks the export
+// or refuses the class.
+Microsoft::WRL::ComPtr<IClassFactory> ClassFactory(HMODULE module, REFCLSID classId);
+// Our context-menu handler's.
 Microsoft::WRL::ComPtr<IClassFactory> HandlerFactory(HMODULE module);
 
 // The shell's own data object for items of one folder; null when there are none, they lie in
 // more than one folder, or the shell cannot parse one.
 Microsoft::WRL::ComPtr<IDataObject> ShellDataObject(const std::vector<std::wstring>& paths);
+
+// The shell's item array for the paths, as the Windows 11 menu hands a selection to its
+// commands; null when the shell cannot parse one.
+Microsoft::WRL::ComPtr<IShellItemArray> ShellItems(const std::vector<std::wstring>& paths);
