@@ -109,3 +109,19 @@ std::wstring ModuleFileName() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+std::wstring FullPathOf(const std::wstring& path) {
+    bool full = (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
+                path.starts_with(L"\\\\");
+    if (full || path.empty())
+        return path;
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return path;
+    std::wstring result(size, L'\0');
+    DWORD length = ::GetFullPathNameW(path.c_str(), size, result.data(), nullptr);
+    if (length == 0 || length >= size)
+        return path;
+    result.resize(length);
+    return result;
+}

@@ -17,3 +17,7 @@ std::vector<std::wstring> CommandLineParams();
 std::wstring QuoteArgument(const std::wstring& argument);
 // The running program's own full path, at any length.
 std::wstring ModuleFileName();
+// A path made full against the current folder unless it already is (a drive with its "\" or
+// "/", or a "\\" start); read at any length. A path the system cannot resolve stays as it is.
+// For paths given on a command line, which may be relative to the folder the program started in.
+std::wstring FullPathOf(const std::wstring& path);

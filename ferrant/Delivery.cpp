@@ -63,22 +63,6 @@ std::wstring FolderPart(const std::wstring& path) {
     return path.substr(0, at + 1);
 }
 
-std::wstring FullPathOf(const std::wstring& path) {
-    bool full = (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
-                StartsWith(path, L"\\\\");
-    if (full || path.empty())
-        return path;
-    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return path;
-    std::wstring result(size, L'\0');
-    DWORD length = ::GetFullPathNameW(path.c_str(), size, result.data(), nullptr);
-    if (length == 0 || length >= size)
-        return path;
-    result.resize(length);
-    return result;
-}
-
 namespace {
 
 // The path's sort key for the comparison of CompareTextLocale: comparing two keys bytewise

@@ -2,6 +2,7 @@
 // the source list and its intake, the shell's double-NUL lists.
 #pragma once
 
+#include "CommandLine.h"
 #include "Errors.h"
 
 #include <string>
@@ -27,10 +28,6 @@ std::wstring CombinePath(const std::wstring& folder, const std::wstring& name);
 std::wstring FileNamePart(const std::wstring& path);
 // The path without its last component, keeping the root's "\" ("C:\a.txt" gives "C:\").
 std::wstring FolderPart(const std::wstring& path);
-
-// A path made full against the current folder unless it already is (a drive with its "\" or
-// "/", or a "\\" start); read at any length. A path the system cannot resolve stays as it is.
-std::wstring FullPathOf(const std::wstring& path);
 
 // The paths ordered by the locale, case-blind; of paths equal that way the first is kept.
 // O(n log n).

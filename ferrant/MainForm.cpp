@@ -237,6 +237,8 @@ void TMainForm::CreateControls() {
                                     }});
 
     NameGrid = std::make_unique<TTextGrid>();
+    // Before the editor is made: it keeps its selection visible without the focus.
+    NameGrid->SetOptionsEx(0);
     int gridTop = splitterTop + KSplitterHeight;
     NameGrid->Create(Handle(), RECT{0, gridTop, KClientWidth, gridTop + KGridHeight});
     NameGrid->SetColCount(2);
@@ -248,7 +250,6 @@ void TMainForm::CreateControls() {
     NameGrid->SetDrawingStyle(gdsGradient);
     NameGrid->SetGradientColors(::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_WINDOW));
     NameGrid->SetOptions(goEditing | goAlwaysShowEditor);
-    NameGrid->SetOptionsEx(0);
     NameGrid->OnDrawCell = [this](TStringGrid& s, int c, int r, const RECT& rect,
                                   TGridDrawState st) { NameGridDrawCell(s, c, r, rect, st); };
     NameGrid->OnSelectCell = [this](TStringGrid& s, int c, int r, bool& can) {

@@ -92,7 +92,8 @@ void TMainForm::CreateControls() {
         ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing | ofDontAddToRecent;
 
     FileLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_FILE), .Left = 4, .Top = 8, .Width = 71});
+        panel, TLabel::TArgs{
+                   .Caption = Str(IDS_FILE), .Left = 4, .Top = 8, .Width = 71, .AutoSize = true});
     box.Top = 4, box.AutoCompleteSource = acsISF, box.AutoCompleteListOptions = acloFileSysOnly;
     FileEdt = std::make_unique<TComboBoxAf>(panel, box);
     browse.Top = 4;
@@ -101,7 +102,9 @@ void TMainForm::CreateControls() {
     FileBtn->Dialog().Options = fileOptions;
 
     ParametersLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_PARAMETERS), .Left = 4, .Top = 37, .Width = 71});
+        panel,
+        TLabel::TArgs{
+            .Caption = Str(IDS_PARAMETERS), .Left = 4, .Top = 37, .Width = 71, .AutoSize = true});
     box.Top = 33, box.AutoCompleteSource = acsStrings, box.AutoCompleteListOptions = 0;
     ParametersEdt = std::make_unique<TComboBoxAf>(panel, box);
     browse.Top = 33;
@@ -110,7 +113,9 @@ void TMainForm::CreateControls() {
     ParametersBtn->Dialog().Options = fileOptions;
 
     DirectoryLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_DIRECTORY), .Left = 4, .Top = 66, .Width = 71});
+        panel,
+        TLabel::TArgs{
+            .Caption = Str(IDS_DIRECTORY), .Left = 4, .Top = 66, .Width = 71, .AutoSize = true});
     box.Top = 62, box.AutoCompleteSource = acsISF, box.AutoCompleteListOptions = acloFileSysDirs;
     DirectoryEdt = std::make_unique<TComboBoxAf>(panel, box);
     browse.Top = 62;
@@ -118,7 +123,8 @@ void TMainForm::CreateControls() {
         panel, browse, [this](TRefDirectoryButton& b) { DirectoryBtnExecute(b); });
 
     ShowLbl = std::make_unique<TLabel>(
-        panel, TLabel::TArgs{.Caption = Str(IDS_SHOW), .Left = 4, .Top = 95, .Width = 71});
+        panel, TLabel::TArgs{
+                   .Caption = Str(IDS_SHOW), .Left = 4, .Top = 95, .Width = 71, .AutoSize = true});
     ShowCbx = std::make_unique<TComboBox>(
         panel, TComboBox::TArgs{
                    .Left = 75,
@@ -135,7 +141,22 @@ void TMainForm::CreateControls() {
     CancelButton = ActionButton(*CancelAct, {.Left = 319, .Top = 132, .Cancel = true});
 }
 
+// The captions are as wide as their texts: where they need more than the layout's column, the
+// boxes start further right (keeping their right edge beside the browse buttons).
+void TMainForm::FitCaptions() {
+    int shift =
+        FitCaptionColumn({FileLbl.get(), ParametersLbl.get(), DirectoryLbl.get(), ShowLbl.get()},
+                         75, {ShowCbx.get()});
+    if (shift == 0)
+        return;
+    for (TComboBoxAf* box : {FileEdt.get(), ParametersEdt.get(), DirectoryEdt.get()}) {
+        RECT bounds = box->Bounds();
+        box->SetHorizontal(bounds.left + shift, bounds.right - bounds.left - shift);
+    }
+}
+
 void TMainForm::FormCreate() {
+    FitCaptions();
     LoadHistory();
     RunAsButton->SetVisible(::IsWindowsVistaOrGreater());
     // Taking a path moves the keyboard: the command line waits until the window is shown.
@@ -259,5 +280,11 @@ LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (HandleDialogButtons(Handle(), message, wParam, lParam, result))
         return result;
+    if (message == KWmDpiChanged) {
+        // Laid out at the new DPI, the captions are measured again.
+        result = TForm::WndProc(message, wParam, lParam);
+        FitCaptions();
+        return result;
+    }
     return TForm::WndProc(message, wParam, lParam);
 }

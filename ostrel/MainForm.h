@@ -62,6 +62,7 @@ class TMainForm : public TForm {
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    void FitCaptions();
     void LoadHistory();
     void SaveHistory();
     void CommandLineIdle();

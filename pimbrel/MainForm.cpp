@@ -35,6 +35,10 @@ void TMainForm::AddOneShot(std::function<void()> handler) {
 void TMainForm::FormCreate() {
     if (FParams.empty())
         return;
+    // Relative paths are made full here, against the folder the program started in: the shell
+    // parses only full ones, and a new instance may start elsewhere.
+    for (std::wstring& param : FParams)
+        param = FullPathOf(param);
     ShowLinkProperties(FParams[0]);
     for (size_t i = 1; i < FParams.size(); ++i)
         StartNewInstance(FParams[i]);

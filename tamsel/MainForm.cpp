@@ -98,7 +98,7 @@ void TMainForm::CreateControls() {
     for (TPickerRow& line : pickerRows) {
         int top = PickerRows[row++];
         line.Label = std::make_unique<TLabel>(
-            *DateTimeTab, TLabel::TArgs{ResText(line.Caption), 4, top + 4, 86, 13});
+            *DateTimeTab, TLabel::TArgs{ResText(line.Caption), 4, top + 4, 86, 13, true});
         line.Date = std::make_unique<TDateTimePicker>(
             *DateTimeTab, TDateTimePicker::TArgs{.Left = 90,
                                                  .Top = top,
@@ -147,7 +147,7 @@ void TMainForm::CreateControls() {
                    .ListExStyle = LVS_EX_FULLROWSELECT,
                    // Rows are drawn from the form's own, so 10,000 list at once.
                    .OwnerData = true,
-                   .Columns = {{ResText(IDS_COLUMN_NAME), 140},
+                   .Columns = {{ResText(IDS_COLUMN_NAME), 140, true},
                                {ResText(IDS_COLUMN_CREATION), 120},
                                {ResText(IDS_COLUMN_MODIFY), 120},
                                {ResText(IDS_COLUMN_ACCESS), 120},
@@ -199,6 +199,7 @@ void TMainForm::CreateAttributeControls(TTabPage& page) {
                              .Left = 8,
                              .Top = top,
                              .Width = 109,
+                             .AutoSize = true,
                              .OnClick = [this](TCheckBox& sender) { AttribChksClick(sender); }});
         line.Toggle = std::make_unique<TToggleSwitch>(
             page, TToggleSwitch::TArgs{.Left = 117,
@@ -214,13 +215,18 @@ void TMainForm::CreateAttributeControls(TTabPage& page) {
         page,
         TCheckBox::TArgs{.Caption = ResText(IDS_ZONE_CHK), .Left = 183, .Top = 8, .Width = 200});
     Register(L"ZoneChk", *ZoneChk);
+    // Measured in the form's font, as the captions show (the page gives it to all it holds).
+    for (TWindow* control : std::initializer_list<TWindow*>{
+             ReadonlyChk.get(), HiddenChk.get(), SystemChk.get(), ArchiveChk.get(), ZoneChk.get()})
+        ApplyFont(control->Handle());
+    FitAttributeCaptions();
 }
 
 // One piece of long work: the buttons that would start more are off, and a close asked for
-// meanwhile waits for the items in hand.
+// meanwhile waits for the items in hand. The keyboard comes back where it was.
 class TMainForm::TWorkScope {
   public:
-    explicit TWorkScope(TMainForm& form) : FForm(form) {
+    explicit TWorkScope(TMainForm& form) : FForm(form), FFocus(form) {
         FForm.FWorking = true;
         for (TButton* button : Buttons())
             button->SetEnabled(false);
@@ -243,6 +249,7 @@ class TMainForm::TWorkScope {
         return {FForm.OKButton.get(), FForm.CancelButton.get(), FForm.ApplyButton.get()};
     }
     TMainForm& FForm;
+    TFocusKeeper FFocus; // after the buttons are on again
 };
 
 TWindow* TMainForm::FindComponent(const std::wstring& name) {
@@ -267,7 +274,25 @@ TFileRow* TMainForm::RowAt(int index) const {
     return reinterpret_cast<TFileRow*>(ResultView->ItemData(index));
 }
 
+// Captions as wide as their texts: where one needs more than the layout's column, what stands
+// right of it moves right.
+void TMainForm::FitCaptions() {
+    FitCaptionColumn({CreationLbl.get(), ModifyLbl.get(), AccessLbl.get()}, 90,
+                     {CreationDatePic.get(), ModifyDatePic.get(), AccessDatePic.get(),
+                      CreationTimePic.get(), ModifyTimePic.get(), AccessTimePic.get()});
+    // A page not made yet is fitted when it is.
+    if (AttributeTab->Made())
+        FitAttributeCaptions();
+}
+
+void TMainForm::FitAttributeCaptions() {
+    FitCaptionColumn(
+        {ReadonlyChk.get(), HiddenChk.get(), SystemChk.get(), ArchiveChk.get()}, 117,
+        {ReadonlyTgl.get(), HiddenTgl.get(), SystemTgl.get(), ArchiveTgl.get(), ZoneChk.get()});
+}
+
 void TMainForm::FormCreate() {
+    FitCaptions();
     PropertyPage->SetActivePageIndex(0);
     RunHandOver(FParamPaths);
     ShowRowSettings(nullptr);
@@ -579,6 +604,11 @@ LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         Arrange(LOWORD(lParam), HIWORD(lParam));
         break;
+    case KWmDpiChanged:
+        // Laid out at the new DPI, the captions are measured again.
+        result = TForm::WndProc(message, wParam, lParam);
+        FitCaptions();
+        return result;
     case WM_CLOSE:
         // Items in hand are finished first; the work ends at the next group and closes.
         if (FWorking) {

@@ -151,6 +151,8 @@ class TMainForm : public TForm {
     class TWorkScope;
     void Arrange(int width, int height);
     void CreateAttributeControls(TTabPage& page);
+    void FitCaptions();
+    void FitAttributeCaptions();
     void Register(const wchar_t* name, TWindow& control) { FComponents[name] = &control; }
     std::wstring NameOf(const TWindow& control) const;
 };

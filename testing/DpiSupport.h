@@ -212,3 +212,25 @@ class DpiFormTest : public testing::Test {
     TForm* FForm = nullptr;
     SIZE FDesign{};
 };
+
+// A caption shows whole and stops before the control beside it: its text (with `inset`
+// pixels before it, a check box's box) fits its width, and its right edge is not past `next`.
+inline ::testing::AssertionResult CaptionFits(HWND caption, int inset, HWND next) {
+    wchar_t text[256] = L"";
+    ::GetWindowTextW(caption, text, 256);
+    HDC dc = ::GetDC(caption);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(caption, WM_GETFONT, 0, 0)));
+    RECT needed{0, 0, 0, 0};
+    ::DrawTextW(dc, text, -1, &needed, DT_CALCRECT | DT_SINGLELINE);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(caption, dc);
+    RECT bounds = BoundsInParent(caption), beside = BoundsInParent(next);
+    if (bounds.right - bounds.left < inset + needed.right)
+        return ::testing::AssertionFailure() << "the caption is cut: " << bounds.right - bounds.left
+                                             << " pixels for " << inset + needed.right;
+    if (bounds.right > beside.left)
+        return ::testing::AssertionFailure() << "the caption runs " << bounds.right - beside.left
+                                             << " pixels under the control beside it";
+    return ::testing::AssertionSuccess();
+}

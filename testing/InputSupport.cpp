@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-THeldKeys::THeldKeys(std::initializer_list<int> keys) {
+THeldKeys::THeldKeys(const std::vector<int>& keys) {
     ::GetKeyboardState(FSaved);
     BYTE state[256];
     std::memcpy(state, FSaved, sizeof(state));

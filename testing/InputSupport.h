@@ -10,7 +10,8 @@
 // sees it, for the object's lifetime.
 class THeldKeys {
   public:
-    THeldKeys(std::initializer_list<int> keys);
+    THeldKeys(std::initializer_list<int> keys) : THeldKeys(std::vector<int>(keys)) {}
+    explicit THeldKeys(const std::vector<int>& keys);
     ~THeldKeys();
     THeldKeys(const THeldKeys&) = delete;
     THeldKeys& operator=(const THeldKeys&) = delete;

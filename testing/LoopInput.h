@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace loop_input {
 
@@ -29,7 +30,7 @@ inline LPARAM KeyData(UINT key, bool up, bool alt) {
 // Presses and releases a key with the modifiers held (VK_CONTROL, VK_SHIFT, VK_MENU): both
 // messages go to the window with the focus when they are posted, then the loop runs until the
 // queue is empty. With VK_MENU held they are system keys, as Windows makes them.
-inline void LoopKey(UINT key, std::initializer_list<int> held = {}) {
+inline void LoopKey(UINT key, const std::vector<int>& held) {
     THeldKeys keys(held);
     bool alt = false;
     for (int modifier : held)
@@ -42,6 +43,10 @@ inline void LoopKey(UINT key, std::initializer_list<int> held = {}) {
     ::PostMessageW(FocusOr(focus), alt ? WM_SYSKEYUP : WM_KEYUP, key,
                    loop_input::KeyData(key, true, alt));
     Application().ProcessMessages();
+}
+
+inline void LoopKey(UINT key, std::initializer_list<int> held = {}) {
+    LoopKey(key, std::vector<int>(held));
 }
 
 // Types the characters (as WM_CHAR, which TranslateMessage would make of their keys) into

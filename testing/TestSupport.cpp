@@ -159,8 +159,8 @@ bool PumpWhileOnThread(const std::function<void()>& work, DWORD timeoutMs) {
     return ended;
 }
 
-TMessageBoxWatcher::TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs)
-    : FCaption(std::move(caption)), FTimeout(timeoutMs) {
+TMessageBoxWatcher::TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs, WPARAM answer)
+    : FCaption(std::move(caption)), FTimeout(timeoutMs), FAnswer(answer) {
     FThread.Reset(::CreateThread(nullptr, 0, &Run, this, 0, nullptr));
 }
 
@@ -209,7 +209,9 @@ DWORD WINAPI TMessageBoxWatcher::Run(void* param) {
             ::GetDlgItemTextW(box, 0xFFFF, text, 4096);
             self->FText = text;
             self->FSeen = true;
-            if (::GetDlgItem(box, IDOK))
+            if (self->FAnswer)
+                ::PostMessageW(box, WM_COMMAND, self->FAnswer, 0);
+            else if (::GetDlgItem(box, IDOK))
                 ::PostMessageW(box, WM_COMMAND, IDOK, 0);
             else
                 ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
@@ -308,7 +310,7 @@ std::wstring TestOutputDir() {
     return folder;
 }
 
-TClientImage::TClientImage(HWND window) {
+TClientImage::TClientImage(HWND window, bool fromScreen) {
     RECT rect;
     ::GetClientRect(window, &rect);
     BITMAPINFO info{};
@@ -321,7 +323,18 @@ TClientImage::TClientImage(HWND window) {
     FBitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     FDC = ::CreateCompatibleDC(nullptr);
     FOld = ::SelectObject(FDC, FBitmap.Get());
-    ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(FDC), PRF_CLIENT);
+    if (!fromScreen) {
+        ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(FDC), PRF_CLIENT);
+        return;
+    }
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Some systems put what was painted on the screen a moment later.
+    PumpFor(100);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    HDC screen = ::GetDC(nullptr);
+    ::BitBlt(FDC, 0, 0, rect.right, rect.bottom, screen, origin.x, origin.y, SRCCOPY);
+    ::ReleaseDC(nullptr, screen);
 }
 
 TClientImage::~TClientImage() {

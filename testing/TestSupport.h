@@ -56,11 +56,11 @@ void PumpFor(DWORD ms);
 bool PumpWhileOnThread(const std::function<void()>& work, DWORD timeoutMs = 20000);
 
 // Waits on another thread for a top-level dialog (class #32770) with the caption (empty: any
-// of this process), reads its text and closes it with IDOK/IDCANCEL. Start before the call
-// that shows the box.
+// of this process), reads its text and closes it with `answer`, or with IDOK/IDCANCEL (OK where
+// the box has it). Start before the call that shows the box.
 class TMessageBoxWatcher {
   public:
-    explicit TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs = 10000);
+    explicit TMessageBoxWatcher(std::wstring caption, DWORD timeoutMs = 10000, WPARAM answer = 0);
     ~TMessageBoxWatcher();
     TMessageBoxWatcher(const TMessageBoxWatcher&) = delete;
     TMessageBoxWatcher& operator=(const TMessageBoxWatcher&) = delete;
@@ -74,6 +74,7 @@ class TMessageBoxWatcher {
     static DWORD WINAPI Run(void* self);
     std::wstring FCaption;
     DWORD FTimeout;
+    WPARAM FAnswer;
     std::wstring FText;
     bool FSeen = false;
     TUniqueHandleH FThread;
@@ -95,10 +96,11 @@ std::wstring TestProgramFolder();
 // The folder where tests leave files for a person (screenshots); created when missing.
 std::wstring TestOutputDir();
 // A window's client area as it paints it (through WM_PRINTCLIENT), for reading pixels; works
-// for hidden windows too.
+// for hidden windows too. From the screen instead, the child windows over it are in the image
+// too (the window must be shown and on top).
 class TClientImage {
   public:
-    explicit TClientImage(HWND window);
+    explicit TClientImage(HWND window, bool fromScreen = false);
     ~TClientImage();
     TClientImage(const TClientImage&) = delete;
     TClientImage& operator=(const TClientImage&) = delete;

@@ -42,10 +42,13 @@ const wchar_t* const KOuterProcProp = L"VesmoAfOuterProc";
 
 // Outermost on the edit field, above the auto-complete object: the characters that Enter and
 // Escape produce are no text for a one-line field, and some auto-complete objects would take
-// them as typing and open the suggestions again that the key just closed.
+// them as typing and open the suggestions again that the key just closed. While the box's own
+// list is down they are its keys: the edit hands them to the box, which closes the list
+// (Enter taking the item shown, Escape keeping the text).
 LRESULT CALLBACK ControlCharFilter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto next = reinterpret_cast<WNDPROC>(::GetPropW(window, KOuterProcProp));
-    if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\n' || wParam == 0x1B))
+    if (message == WM_CHAR && (wParam == L'\r' || wParam == L'\n' || wParam == 0x1B) &&
+        !(wParam != L'\n' && ::SendMessageW(::GetParent(window), CB_GETDROPPEDSTATE, 0, 0)))
         return 0;
     if (message == WM_NCDESTROY)
         ::RemovePropW(window, KOuterProcProp);

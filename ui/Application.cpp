@@ -235,9 +235,18 @@ bool TApplication::PreTranslate(MSG& message) {
             }
         }
     }
-    // Tab and arrow keys between controls, as in a dialog.
-    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&
-        dynamic_cast<TForm*>(TWindow::FromHandle(root)) && ::IsDialogMessageW(root, &message))
+    // Tab and arrow keys between controls, as in a dialog; the form has the first look.
+    if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST)
+        return false;
+    auto* form = dynamic_cast<TForm*>(TWindow::FromHandle(root));
+    if (!form)
+        return false;
+    try {
+        if (form->PreviewDialogKey(message))
+            return true;
+    } catch (...) {
+        ShowException(std::current_exception());
         return true;
-    return false;
+    }
+    return ::IsDialogMessageW(root, &message) != FALSE;
 }

@@ -2,7 +2,8 @@
 // main form and the error box for exceptions that escape an event handler.
 //
 // Each pass of the loop: take a message; give action shortcuts of the window's form a chance
-// (before the focused control sees the key), then dialog keys (Tab, arrows); dispatch. When the
+// (before the focused control sees the key), then the form's own look at the key (its tab
+// controls' page keys), then dialog keys (Tab, arrows, access keys); dispatch. When the
 // queue is empty: run the idle handlers (one-shot ones once), update every action, wait.
 #pragma once
 

@@ -28,6 +28,12 @@ void TComboBox::DpiChanged(UINT, UINT) {
     SetHeight(Scale(FArgs.Height + 200));
 }
 
+void TComboBox::SetHorizontal(int left, int width) {
+    RECT bounds = Bounds();
+    ::SetWindowPos(Handle(), nullptr, left, bounds.top, width, Scale(FArgs.Height + 200),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int TComboBox::Count() const {
     return static_cast<int>(::SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
 }

@@ -36,6 +36,8 @@ class TComboBox : public TControl {
     void SetItemIndex(int index);
     // The edit field of an editable box; nullptr for a drop-down list.
     HWND EditHandle() const;
+    // Places the box across its parent (pixels), keeping its top and the room of its list.
+    void SetHorizontal(int left, int width);
     bool DroppedDown() const;
 
   protected:

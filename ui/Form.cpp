@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "TabControl.h"
 
 namespace {
 
@@ -164,6 +165,59 @@ void TForm::ApplyDpi(UINT dpi, const RECT* frame) {
 
 void TForm::ApplyFont(HWND child) const {
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+}
+
+namespace {
+
+// A control that can take the keyboard: ours, shown and enabled.
+bool TakesFocus(HWND form, HWND control) {
+    return control && ::IsChild(form, control) && ::IsWindowVisible(control) &&
+           ::IsWindowEnabled(control);
+}
+
+} // namespace
+
+HWND TForm::FocusedControl() const {
+    HWND focus = ::GetFocus();
+    if (focus && ::IsChild(Handle(), focus))
+        return focus;
+    return FLastFocus && ::IsChild(Handle(), FLastFocus) ? FLastFocus : nullptr;
+}
+
+void TForm::RestoreFocus(HWND control) {
+    if (!Handle() || FClosed)
+        return;
+    HWND target = control;
+    if (!TakesFocus(Handle(), target)) {
+        HWND from = control && ::IsChild(Handle(), control) ? control : nullptr;
+        target = ::GetNextDlgTabItem(Handle(), from, FALSE);
+        if (!TakesFocus(Handle(), target))
+            target = ::GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    }
+    if (!TakesFocus(Handle(), target))
+        return;
+    if (::GetActiveWindow() == Handle()) {
+        if (!TakesFocus(Handle(), ::GetFocus()))
+            ::SetFocus(target);
+    } else if (!TakesFocus(Handle(), FLastFocus)) {
+        FLastFocus = target;
+    }
+}
+
+bool TForm::PreviewDialogKey(MSG& message) {
+    bool pageKey =
+        message.message == WM_CHAR || message.message == WM_SYSCHAR ||
+        (message.message == WM_KEYDOWN &&
+         (message.wParam == VK_TAB || message.wParam == VK_PRIOR || message.wParam == VK_NEXT));
+    if (!pageKey)
+        return false;
+    std::vector<HWND> children;
+    ::EnumChildWindows(Handle(), &CollectChildProc, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children)
+        if (auto* tabs = dynamic_cast<TTabControl*>(FromHandle(child));
+            tabs && tabs->HandlePageKey(message))
+            return true;
+    return false;
 }
 
 void TForm::Show() {

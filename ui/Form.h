@@ -48,6 +48,18 @@ class TForm : public TWindow {
     HFONT Font() const { return static_cast<HFONT>(FFont.Get()); }
     // Gives the font of the form to a child window.
     void ApplyFont(HWND child) const;
+    // The control that has the keyboard, or had it when the form was last active; nullptr for
+    // none.
+    HWND FocusedControl() const;
+    // Gives the keyboard back to `control` after work that switched controls off: to the
+    // control itself, or when it cannot take it (gone, hidden, disabled) to the next one in tab
+    // order that can. At once when the form is active, else when it is activated next. A
+    // control the user moved to meanwhile keeps the keyboard.
+    void RestoreFocus(HWND control);
+    // The loop's first look at a key of this form, before the dialog keys (Tab, Enter, access
+    // keys): the form's tab controls take their page keys here. True when the key was taken;
+    // the message may be changed for the dialog keys (see TTabControl::HandlePageKey).
+    virtual bool PreviewDialogKey(MSG& message);
 
   protected:
     virtual void CreateControls() {}
@@ -70,4 +82,19 @@ class TForm : public TWindow {
     TIconHandle FSmallIcon, FBigIcon;
     bool FClosed = false;
     HWND FLastFocus = nullptr;
+};
+
+// Long work that switches controls off (the focused one too, which then loses the keyboard):
+// made before the first control goes off, it gives the keyboard back when it goes, after the
+// controls are on again. See TForm::RestoreFocus.
+class TFocusKeeper {
+  public:
+    explicit TFocusKeeper(TForm& form) : FForm(form), FFocus(form.FocusedControl()) {}
+    ~TFocusKeeper() { FForm.RestoreFocus(FFocus); }
+    TFocusKeeper(const TFocusKeeper&) = delete;
+    TFocusKeeper& operator=(const TFocusKeeper&) = delete;
+
+  private:
+    TForm& FForm;
+    HWND FFocus;
 };

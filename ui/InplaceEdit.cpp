@@ -88,6 +88,12 @@ void TInplaceEdit::CreateHandle() {
     ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FGrid.Font()), FALSE);
     ::SendMessageW(Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                    MAKELPARAM(TextMargin, TextMargin));
+    // A one-line edit draws its text at the top of its formatting rectangle; the grid draws a
+    // cell's text TextMargin pixels below the cell's top.
+    ::SetWindowPos(Handle(), nullptr, 0, 0, 100, 50, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT format{};
+    ::SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    FTextTop = std::max(0, TextMargin - static_cast<int>(format.top));
 }
 
 bool TInplaceEdit::Focused() const {
@@ -155,7 +161,7 @@ void TInplaceEdit::Place(const RECT& cell, TEditStyle style, bool show) {
     ::GetClientRect(Handle(), &old);
     ::SetWindowPos(Handle(), HWND_TOP, edit.left, edit.top, edit.right - edit.left,
                    edit.bottom - edit.top,
-                   SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+                   SWP_NOACTIVATE | SWP_FRAMECHANGED | (visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
     if (old.right != edit.right - edit.left) {
         // An edit keeps its horizontal scroll when it grows: scroll from the start again, so
         // a text that now fits is shown whole.
@@ -352,6 +358,32 @@ LRESULT TInplaceEdit::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         return ::SendMessageW(FGrid.Handle(), msg, wParam, lParam);
+    case WM_NCCALCSIZE: {
+        LRESULT result = TControl::WndProc(msg, wParam, lParam);
+        RECT& client = wParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                              : *reinterpret_cast<RECT*>(lParam);
+        client.top = std::min(client.top + FTextTop, client.bottom);
+        return result;
+    }
+    case WM_NCPAINT: {
+        LRESULT result = TControl::WndProc(msg, wParam, lParam);
+        if (FTextTop > 0) {
+            // The band in the edit's own background.
+            RECT band{};
+            ::GetWindowRect(Handle(), &band);
+            band = {0, 0, band.right - band.left, std::min<LONG>(FTextTop, band.bottom - band.top)};
+            HDC dc = ::GetWindowDC(Handle());
+            auto brush = reinterpret_cast<HBRUSH>(
+                ::SendMessageW(FGrid.Handle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(Handle())));
+            ::FillRect(dc, &band, brush ? brush : ::GetSysColorBrush(COLOR_WINDOW));
+            ::ReleaseDC(Handle(), dc);
+        }
+        return result;
+    }
+    case WM_NCHITTEST:
+        // A click on the band places the caret as one on the text would.
+        return HTCLIENT;
     case WM_KILLFOCUS:
         if (ListVisible() && reinterpret_cast<HWND>(wParam) != FList->Handle())
             CloseUp(false);

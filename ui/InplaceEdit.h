@@ -49,8 +49,8 @@ class TInplaceEdit : public TControl {
     class TEditButton;
     class TPickList;
     void CreateHandle();
-    // Over the cell, with its button when the style has one; hidden when the cell is empty
-    // (scrolled out of view) or 'show' is false.
+    // Over the cell (the part of it on screen), with its button when the style has one;
+    // hidden when the cell is empty (out of view) or 'show' is false.
     void Place(const RECT& cell, TEditStyle style, bool show);
     void Hide();
     // Paints the button for the grid's WM_DRAWITEM; false when the item is not the button.
@@ -64,4 +64,6 @@ class TInplaceEdit : public TControl {
     std::unique_ptr<TPickList> FList;     // pick list popup, owned by the grid
     bool FHideSelection = true;
     TEditStyle FEditStyle = esSimple;
+    // A band above the client area, so the text stands where the grid draws a cell's text.
+    int FTextTop = 0;
 };

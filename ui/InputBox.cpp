@@ -10,8 +10,42 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
+
+// The owner is disabled while the box is up and enabled again on every way out. As a modal
+// dialog ends, it is on again before the box goes and takes the activation back: a box
+// destroyed while its owner is still off would leave the activation to some other program.
+class TDisabledOwner {
+  public:
+    explicit TDisabledOwner(HWND owner) : FOwner(owner) {
+        if (FOwner && ::IsWindowEnabled(FOwner))
+            ::EnableWindow(FOwner, FALSE);
+        else
+            FOwner = nullptr;
+    }
+    ~TDisabledOwner() { Release(nullptr); }
+    TDisabledOwner(const TDisabledOwner&) = delete;
+    TDisabledOwner& operator=(const TDisabledOwner&) = delete;
+
+    // Enables the owner; when `box` is the active window, hides it and activates the owner.
+    void Release(HWND box) {
+        if (!FOwner)
+            return;
+        HWND owner = std::exchange(FOwner, nullptr);
+        ::EnableWindow(owner, TRUE);
+        if (box && ::GetActiveWindow() == box) {
+            ::SetWindowPos(box, nullptr, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
+                               SWP_HIDEWINDOW);
+            ::SetForegroundWindow(owner);
+        }
+    }
+
+  private:
+    HWND FOwner;
+};
 
 class TLineEdit : public TControl {
   public:
@@ -42,6 +76,8 @@ class TInputBoxForm : public TForm {
 
     std::optional<std::wstring> Result;
     TLineEdit& Edit() const { return *FEdit; }
+    // The owner the box hands back to when it closes.
+    TDisabledOwner* Owner = nullptr;
 
   protected:
     void CreateControls() override {
@@ -70,6 +106,8 @@ class TInputBoxForm : public TForm {
         LRESULT result = 0;
         if (HandleDialogButtons(Handle(), message, wParam, lParam, result))
             return result;
+        if (message == WM_CLOSE && Owner)
+            Owner->Release(Handle());
         return TForm::WndProc(message, wParam, lParam);
     }
 
@@ -78,27 +116,6 @@ class TInputBoxForm : public TForm {
     std::unique_ptr<TLabel> FPrompt;
     std::unique_ptr<TLineEdit> FEdit;
     std::unique_ptr<TButton> FOk, FCancel;
-};
-
-// The owner is disabled while the box is up and enabled again on every way out, before the box
-// goes, so that activation returns to it.
-class TDisabledOwner {
-  public:
-    explicit TDisabledOwner(HWND owner) : FOwner(owner) {
-        if (FOwner && ::IsWindowEnabled(FOwner))
-            ::EnableWindow(FOwner, FALSE);
-        else
-            FOwner = nullptr;
-    }
-    ~TDisabledOwner() {
-        if (FOwner)
-            ::EnableWindow(FOwner, TRUE);
-    }
-    TDisabledOwner(const TDisabledOwner&) = delete;
-    TDisabledOwner& operator=(const TDisabledOwner&) = delete;
-
-  private:
-    HWND FOwner;
 };
 
 } // namespace
@@ -121,8 +138,13 @@ std::optional<std::wstring> InputBox(const TInputBoxArgs& args) {
                        ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    // The owner's control that had the keyboard gets it back.
+    std::optional<TFocusKeeper> focus;
+    if (auto* form = dynamic_cast<TForm*>(TWindow::FromHandle(owner)))
+        focus.emplace(*form);
     {
         TDisabledOwner disabled(owner);
+        box.Owner = &disabled;
         box.Show();
         ::SetFocus(box.Edit().Handle());
         ::SendMessageW(box.Edit().Handle(), EM_SETSEL, 0, -1);
@@ -130,6 +152,7 @@ std::optional<std::wstring> InputBox(const TInputBoxArgs& args) {
         bool terminated = Application().Terminated();
         Application().RunUntil(
             [&] { return box.Closed() || (Application().Terminated() && !terminated); }, INFINITE);
+        box.Owner = nullptr;
     }
     return box.Result;
 }

@@ -2,7 +2,37 @@
 
 #include <commctrl.h>
 
-TLabel::TLabel(TWindow& parent, TArgs args) {
+#include <algorithm>
+
+SIZE CaptionSize(HWND window, const std::wstring& caption) {
+    HDC dc = ::GetDC(window);
+    HGDIOBJ old =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    RECT rect{0, 0, 0, 0};
+    ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &rect,
+                DT_CALCRECT | DT_SINGLELINE);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+int FitCaptionColumn(const std::vector<TWindow*>& captions, int column,
+                     const std::vector<TWindow*>& controls) {
+    if (captions.empty() || controls.empty())
+        return 0;
+    int target = captions.front()->Scale(column);
+    for (const TWindow* caption : captions)
+        target = std::max<int>(target, caption->Bounds().right);
+    int shift = target - controls.front()->Bounds().left;
+    if (shift != 0)
+        for (TWindow* control : controls) {
+            RECT bounds = control->Bounds();
+            control->MoveTo(bounds.left + shift, bounds.top);
+        }
+    return shift;
+}
+
+TLabel::TLabel(TWindow& parent, TArgs args) : FAutoSize(args.AutoSize) {
     TCreateParams params;
     params.Caption = args.Caption;
     params.Style = WS_CHILD | WS_VISIBLE | SS_LEFT;
@@ -11,4 +41,23 @@ TLabel::TLabel(TWindow& parent, TArgs args) {
     params.Parent = parent.Handle();
     params.Menu = NextId();
     CreateSubclassed(WC_STATICW, params);
+}
+
+void FitToCaption(TWindow& control, int before) {
+    SIZE size = CaptionSize(control.Handle(), control.Text());
+    RECT bounds = control.Bounds();
+    ::SetWindowPos(control.Handle(), nullptr, 0, 0, before + size.cx,
+                   std::max<int>(size.cy, bounds.bottom - bounds.top),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLabel::FitCaption() {
+    FitToCaption(*this, 0);
+}
+
+LRESULT TLabel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = TControl::WndProc(message, wParam, lParam);
+    if (FAutoSize && (message == WM_SETFONT || message == WM_SETTEXT))
+        FitCaption();
+    return result;
 }

@@ -1,5 +1,9 @@
 #include "ListView.h"
 
+#include "PathShorten.h"
+
+#include <windowsx.h>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -58,6 +62,7 @@ TListView::TListView(TWindow& parent, TArgs args)
         lvc.cx = Scale(column.Width);
         lvc.iSubItem = index;
         ListView_InsertColumn(Handle(), index, &lvc);
+        FCompactColumns.push_back(column.CompactPath);
         ++index;
     }
 }
@@ -327,6 +332,26 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
         result = FindText(find->lvfi, find->iStart, found) ? found : -1;
         return true;
     }
+    case NM_CUSTOMDRAW: {
+        if (std::find(FCompactColumns.begin(), FCompactColumns.end(), true) ==
+            FCompactColumns.end())
+            return false;
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+        switch (draw->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            result = CDRF_NOTIFYITEMDRAW;
+            return true;
+        case CDDS_ITEMPREPAINT:
+            result = CDRF_NOTIFYSUBITEMDRAW;
+            return true;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+            result = DrawCompactCell(*draw) ? CDRF_SKIPDEFAULT : CDRF_DODEFAULT;
+            return true;
+        default:
+            result = CDRF_DODEFAULT;
+            return true;
+        }
+    }
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         if (FOwnerData) {
@@ -373,6 +398,140 @@ bool TListView::FindText(const LVFINDINFOW& find, int start, int& found) const {
         }
     }
     return false;
+}
+
+namespace {
+
+// Space between a cell's left edge and its text, as the list itself leaves it at 96 DPI. A
+// column of paths is drawn by us in every row, so its texts line up whatever another system's
+// list leaves.
+constexpr int KCellPadding = 5;
+
+} // namespace
+
+bool TListView::CompactColumn(int column) const {
+    return column >= 0 && static_cast<size_t>(column) < FCompactColumns.size() &&
+           FCompactColumns[static_cast<size_t>(column)];
+}
+
+RECT TListView::CellTextRect(int item, int column) const {
+    RECT rect{};
+    ListView_GetSubItemRect(Handle(), item, column, LVIR_LABEL, &rect);
+    rect.left += Scale(KCellPadding);
+    rect.right -= Scale(KCellPadding);
+    return rect;
+}
+
+std::wstring TListView::ShownText(int item, int column) const {
+    std::wstring text = ItemText(item, column);
+    if (!CompactColumn(column))
+        return text;
+    RECT rect = CellTextRect(item, column);
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    return ShortenPath(text, std::max<int>(rect.right - rect.left, 0), font);
+}
+
+std::wstring TListView::TipTextAt(POINT client) const {
+    LVHITTESTINFO hit{};
+    hit.pt = client;
+    if (ListView_SubItemHitTest(Handle(), &hit) < 0 || !(hit.flags & LVHT_ONITEM) ||
+        !CompactColumn(hit.iSubItem))
+        return {};
+    std::wstring text = ItemText(hit.iItem, hit.iSubItem);
+    return ShownText(hit.iItem, hit.iSubItem) == text ? std::wstring() : text;
+}
+
+bool TListView::DrawCompactCell(const NMLVCUSTOMDRAW& draw) {
+    int item = static_cast<int>(draw.nmcd.dwItemSpec), column = draw.iSubItem;
+    if (!CompactColumn(column))
+        return false;
+    std::wstring shown = ShownText(item, column);
+    // The colours the list gives the row.
+    bool selected = ListView_GetItemState(Handle(), item, LVIS_SELECTED) & LVIS_SELECTED;
+    bool focused = ::GetFocus() == Handle();
+    bool always = ::GetWindowLongW(Handle(), GWL_STYLE) & LVS_SHOWSELALWAYS;
+    COLORREF back, fore;
+    if (selected && focused) {
+        back = ::GetSysColor(COLOR_HIGHLIGHT);
+        fore = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+    } else if (selected && always) {
+        back = ::GetSysColor(COLOR_BTNFACE);
+        fore = ::GetSysColor(COLOR_BTNTEXT);
+    } else {
+        back = ListView_GetTextBkColor(Handle());
+        fore = ListView_GetTextColor(Handle());
+        if (back == CLR_NONE || back == CLR_DEFAULT)
+            back = ListView_GetBkColor(Handle());
+        if (back == CLR_NONE || back == CLR_DEFAULT)
+            back = ::GetSysColor(COLOR_WINDOW);
+        if (fore == CLR_DEFAULT)
+            fore = ::GetSysColor(COLOR_WINDOWTEXT);
+    }
+    HDC dc = draw.nmcd.hdc;
+    RECT cell{};
+    ListView_GetSubItemRect(Handle(), item, column, LVIR_LABEL, &cell);
+    COLORREF oldBack = ::SetBkColor(dc, back);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+    COLORREF oldFore = ::SetTextColor(dc, fore);
+    int oldMode = ::SetBkMode(dc, TRANSPARENT);
+    RECT text = CellTextRect(item, column);
+    // A file name alone still too wide ends in an ellipsis.
+    ::DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &text,
+                DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_END_ELLIPSIS);
+    ::SetBkMode(dc, oldMode);
+    ::SetTextColor(dc, oldFore);
+    ::SetBkColor(dc, oldBack);
+    return true;
+}
+
+void TListView::RelayToTip(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!FTip.Handle())
+        CreateAskingTip(FTip, Handle(), 0, Scale(600));
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (message == WM_MOUSEMOVE && !::IsRectEmpty(&FTipRect) && !::PtInRect(&FTipRect, point)) {
+        // Left the cell of the shown tip: the next one is asked for again.
+        ::SendMessageW(FTip.Handle(), TTM_POP, 0, 0);
+        FTipRect = RECT{};
+        SetAskingTipArea(FTip, Handle(), FTipRect);
+    }
+    MSG relayed{Handle(), message, wParam, lParam, ::GetMessageTime(), {}};
+    ::GetCursorPos(&relayed.pt);
+    ::SendMessageW(FTip.Handle(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        if (std::find(FCompactColumns.begin(), FCompactColumns.end(), true) !=
+            FCompactColumns.end())
+            RelayToTip(message, wParam, lParam);
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (FTip.Handle() && header->hwndFrom == FTip.Handle() &&
+            header->code == TTN_GETDISPINFOW) {
+            POINT point{};
+            ::GetCursorPos(&point);
+            ::ScreenToClient(Handle(), &point);
+            FTipText = TipTextAt(point);
+            if (!FTipText.empty()) {
+                LVHITTESTINFO hit{};
+                hit.pt = point;
+                ListView_SubItemHitTest(Handle(), &hit);
+                ListView_GetSubItemRect(Handle(), hit.iItem, hit.iSubItem, LVIR_LABEL, &FTipRect);
+                SetAskingTipArea(FTip, Handle(), FTipRect);
+            }
+            reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = FTipText.data();
+            return 0;
+        }
+        break;
+    }
+    }
+    return TControl::WndProc(message, wParam, lParam);
 }
 
 void TListView::DpiChanged(UINT oldDpi, UINT newDpi) {

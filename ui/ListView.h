@@ -2,7 +2,9 @@
 // texts given or asked for when shown, selection, deletion and column-click events, and
 // sorting through the control's own sort message. With OwnerData the rows are kept here and
 // the control only shows them (LVS_OWNERDATA): a list of thousands fills at once, and every
-// member behaves the same.
+// member behaves the same. A column of paths can show each one shortened in the middle when it
+// does not fit (the file name stays in view), with the whole path in a tool tip; the row keeps
+// the whole path for everything else.
 #pragma once
 
 #include "Window.h"
@@ -22,6 +24,7 @@ class TListView : public TControl {
     struct TColumn {
         std::wstring Caption;
         int Width = 50;
+        bool CompactPath = false; // paths, shortened in the middle to fit (see ShortenPath)
     };
     using TCompareEvent =
         std::function<int(TListView& sender, LPARAM first, LPARAM second, int data)>;
@@ -57,6 +60,11 @@ class TListView : public TControl {
     void SetSubItemText(int item, int column, const std::wstring& text);
     // Column 0 is the caption.
     std::wstring ItemText(int item, int column) const;
+    // The text as the cell shows it: a path of a CompactPath column shortened to its width.
+    std::wstring ShownText(int item, int column) const;
+    // What the tool tip shows at a client point: the whole path where the cell shows it
+    // shortened; empty elsewhere.
+    std::wstring TipTextAt(POINT client) const;
     LPARAM ItemData(int item) const;
     int Selected() const;
     void SetSelected(int item);
@@ -77,6 +85,7 @@ class TListView : public TControl {
     bool HasCompareHandler() const { return static_cast<bool>(FOnCompare); }
 
   protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool HandleNotify(NMHDR* header, LRESULT& result) override;
     void DpiChanged(UINT oldDpi, UINT newDpi) override;
     // LVN_COLUMNCLICK; fires OnColumnClick.
@@ -112,4 +121,15 @@ class TListView : public TControl {
     TSortType FSortType;
     int FUpdateCount = 0;
     std::wstring FDisplayText; // keeps the text given to LVN_GETDISPINFOW alive
+
+    bool CompactColumn(int column) const;
+    // The text rectangle of a cell, inside the list's padding.
+    RECT CellTextRect(int item, int column) const;
+    // Draws a cell of a CompactPath column; false (nothing drawn) for another column.
+    bool DrawCompactCell(const NMLVCUSTOMDRAW& draw);
+    void RelayToTip(UINT message, WPARAM wParam, LPARAM lParam);
+    std::vector<bool> FCompactColumns;
+    TOwnedWindow FTip;     // made when the mouse first comes over the list
+    RECT FTipRect{};       // the cell whose tip shows; empty: the whole list asks
+    std::wstring FTipText; // what the tip shows; it reads it after we answer
 };

@@ -135,21 +135,8 @@ bool TStringGrid::UseRightToLeftAlignment() const {
 // The hint's tool tip is made at the first mouse message, and the grid hands it the mouse
 // messages itself: a grid that nobody points at costs no tip, and no message takes a detour.
 void TStringGrid::RelayToHint(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (!FToolTip.Handle()) {
-        TOwnedWindow::TCreateParams tip;
-        tip.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
-        tip.ExStyle = WS_EX_TOPMOST;
-        tip.Parent = Handle(); // the owner: the tip goes with the grid
-        FToolTip.Create(TOOLTIPS_CLASSW, tip);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = Handle();
-        tool.uId = 1;
-        tool.lpszText = LPSTR_TEXTCALLBACKW;
-        ::GetClientRect(Handle(), &tool.rect);
-        ::SendMessageW(FToolTip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        ::SendMessageW(FToolTip.Handle(), TTM_SETMAXTIPWIDTH, 0, 600);
-    }
+    if (!FToolTip.Handle())
+        CreateAskingTip(FToolTip, Handle(), 0, 600);
     MSG relayed{Handle(), msg, wParam, lParam, static_cast<DWORD>(::GetMessageTime()), {}};
     ::GetCursorPos(&relayed.pt);
     ::SendMessageW(FToolTip.Handle(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
@@ -296,13 +283,7 @@ LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HintAt(pt, hint)) {
                 FHintText = hint.HintStr;
                 FHintRect = hint.CursorRect;
-                TTTOOLINFOW tool{};
-                tool.cbSize = sizeof(tool);
-                tool.hwnd = Handle();
-                tool.uId = 1;
-                tool.rect = FHintRect;
-                ::SendMessageW(FToolTip.Handle(), TTM_NEWTOOLRECTW, 0,
-                               reinterpret_cast<LPARAM>(&tool));
+                SetAskingTipArea(FToolTip, Handle(), FHintRect);
             }
             // The tip copies the text before it asks again.
             info->lpszText = FHintText.data();
@@ -976,13 +957,27 @@ void TStringGrid::UpdateEditor(bool loadText) {
         PlaceEditor(loadText);
 }
 
+RECT TStringGrid::VisibleCellRect(int col, int row) const {
+    RECT cell = CellRect(col, row);
+    RECT view = ClientRect();
+    if (col >= FixedCols())
+        view.left = FModel.Cols().FixedExtent();
+    if (row >= FixedRows())
+        view.top = FModel.Rows().FixedExtent();
+    RECT shown{};
+    if (IsEmpty(cell) || !::IntersectRect(&shown, &cell, &view))
+        return RECT{};
+    return shown;
+}
+
 void TStringGrid::PlaceEditor(bool loadText) {
     int col = Col(), row = Row();
     bool editorFocused = FEditor->Focused();
     bool gridFocused = Handle() && ::GetFocus() == Handle();
-    // Placed before the text goes in, so the edit scrolls for its real width. A cell scrolled
-    // out of view hides it; the keyboard then stays with the grid until the cell is back.
-    FEditor->Place(CellRect(col, row), GetEditStyle(col, row), true);
+    // Placed before the text goes in, so the edit scrolls for its real width. It covers the
+    // part of the cell on screen, so its caret is always in view; a cell out of view (above or
+    // below) hides it, and the keyboard then stays with the grid until the cell is back.
+    FEditor->Place(VisibleCellRect(col, row), GetEditStyle(col, row), true);
     if (FEditor->Shown()) {
         if (gridFocused)
             ::SetFocus(FEditor->Handle());
@@ -1098,6 +1093,14 @@ void TStringGrid::KeyDown(WORD& key, TShiftState shift) {
     case VK_F2:
         SetEditorMode(true);
         return;
+    case VK_DELETE:
+        // Deleting text in an edited cell scrolled out of view: back into view, and the key
+        // goes on to the editor.
+        if (EditorMode() && !FEditor->Shown() && BringEditorIntoView()) {
+            ::SendMessageW(FEditor->Handle(), WM_KEYDOWN, key, 0);
+            key = 0;
+        }
+        return;
     case VK_ESCAPE:
         if (EditorMode()) {
             RevertEditor();
@@ -1125,18 +1128,26 @@ void TStringGrid::KeyPress(wchar_t& key) {
             FEditor->SelectAll();
         return;
     }
-    if (key >= L' ' && (!EditorMode() || !FEditor->Shown())) {
-        // Typing starts editing with the typed character in place of the text; typing while
-        // the edited cell is scrolled away brings it back first.
-        if (EditorMode())
-            Scrolled(FModel.ScrollIntoView(FModel.Current()));
-        else
-            ShowEditor();
+    if (EditorMode() && !FEditor->Shown()) {
+        // Typing while the edited cell is scrolled away brings it back first; so does an
+        // editing control character (Backspace, Ctrl+V, ...).
+        if (key == 0 || key == L'\t' || key == L'\n' || key == L'\x1b' || !BringEditorIntoView())
+            return;
+        ::SendMessageW(FEditor->Handle(), WM_CHAR, key, 0);
+        key = 0;
+    } else if (key >= L' ' && !EditorMode()) {
+        // Typing starts editing with the typed character in place of the text.
+        ShowEditor();
         if (FEditor && FEditor->Shown()) {
             ::SendMessageW(FEditor->Handle(), WM_CHAR, key, 0);
             key = 0;
         }
     }
+}
+
+bool TStringGrid::BringEditorIntoView() {
+    Scrolled(FModel.ScrollIntoView(FModel.Current()));
+    return FEditor && FEditor->Shown();
 }
 
 void TStringGrid::KeyUp(WORD&, TShiftState) {}
@@ -1311,13 +1322,8 @@ void TStringGrid::UpdateHintTool(POINT client) {
         return;
     // Left the area of the shown hint: the next hint is asked for again.
     ::SendMessageW(FToolTip.Handle(), TTM_POP, 0, 0);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = Handle();
-    tool.uId = 1;
-    ::GetClientRect(Handle(), &tool.rect);
-    ::SendMessageW(FToolTip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
     FHintRect = RECT{};
+    SetAskingTipArea(FToolTip, Handle(), FHintRect);
 }
 
 void TStringGrid::DpiChanged(UINT oldDpi, UINT newDpi) {

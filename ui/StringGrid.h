@@ -222,6 +222,12 @@ class TStringGrid : public TControl {
     void OnScroll(int bar, int code);
     void ShowEditor();
     void HideEditor();
+    // The part of a cell on screen: inside the client area and, for a scrolling cell, outside
+    // the fixed cells; empty when none of it is.
+    RECT VisibleCellRect(int col, int row) const;
+    // Typing while the edited cell is scrolled away brings it back; true when the editor is
+    // shown afterwards.
+    bool BringEditorIntoView();
     // Follows the current cell when the editor is shown.
     void UpdateEditor(bool loadText);
     void PlaceEditor(bool loadText);

@@ -4,6 +4,59 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
+namespace {
+
+bool KeyHeld(int key) {
+    return ::GetKeyState(key) < 0;
+}
+
+bool Shown(HWND window) {
+    return (::GetWindowLongW(window, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
+}
+
+wchar_t UpperChar(WPARAM c) {
+    return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(
+        ::CharUpperW(reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(c & 0xFFFF)))));
+}
+
+// The character after a caption's single "&", upper-cased; 0 for none.
+wchar_t AccessKeyOf(const std::wstring& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != L'&')
+            continue;
+        if (caption[i + 1] != L'&')
+            return UpperChar(caption[i + 1]);
+        ++i;
+    }
+    return 0;
+}
+
+// A label or button shown and enabled inside `container` (which itself need not be shown) whose
+// access key is `key`, as the dialog keys would find it; hidden windows and what they hold
+// are passed over.
+HWND FindAccessKey(HWND container, wchar_t key) {
+    for (HWND child = ::GetWindow(container, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (!Shown(child))
+            continue;
+        LRESULT code = ::SendMessageW(child, WM_GETDLGCODE, 0, 0);
+        bool label = (code & DLGC_STATIC) && !(::GetWindowLongW(child, GWL_STYLE) & SS_NOPREFIX);
+        if (label || (code & DLGC_BUTTON)) {
+            wchar_t caption[256] = L"";
+            ::GetWindowTextW(child, caption, 256);
+            if (AccessKeyOf(caption) == key)
+                return child;
+        }
+        if (HWND inner = FindAccessKey(child, key))
+            return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TTabPage::TTabPage(HWND tabControl, const RECT& bounds, TMaker make) : FMake(std::move(make)) {
     TCreateParams params;
     params.ClassName = L"VesmoTabPage";
@@ -118,6 +171,100 @@ LRESULT TTabControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                          bounds.bottom - bounds.top, TRUE);
     }
     return result;
+}
+
+bool TTabControl::HandlePageKey(MSG& message) {
+    const int count = PageCount();
+    if (!Handle() || !Shown(Handle()) || !::IsWindowVisible(Handle()) || count == 0)
+        return false;
+    HWND root = ::GetAncestor(Handle(), GA_ROOT);
+    if (message.hwnd != root && !::IsChild(root, message.hwnd))
+        return false;
+    auto wants = [&](LRESULT what) {
+        return (::SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                               reinterpret_cast<LPARAM>(&message)) &
+                what) != 0;
+    };
+    switch (message.message) {
+    case WM_KEYDOWN: {
+        if (KeyHeld(VK_MENU))
+            return false;
+        bool shift = KeyHeld(VK_SHIFT);
+        if (!KeyHeld(VK_CONTROL))
+            return message.wParam == VK_TAB && !wants(DLGC_WANTTAB | DLGC_WANTMESSAGE) &&
+                   TabKey(message, shift);
+        int step = 0;
+        if (message.wParam == VK_TAB)
+            step = shift ? -1 : 1;
+        else if (message.wParam == VK_NEXT && !shift)
+            step = 1;
+        else if (message.wParam == VK_PRIOR && !shift)
+            step = -1;
+        if (step == 0 || wants(DLGC_WANTMESSAGE))
+            return false;
+        SetActivePageIndex((std::max(ActivePageIndex(), 0) + step + count) % count);
+        return true;
+    }
+    case WM_CHAR:
+        if (wants(DLGC_WANTCHARS | DLGC_WANTMESSAGE))
+            return false;
+        ShowPageOfAccessKey(message);
+        return false;
+    case WM_SYSCHAR:
+        ShowPageOfAccessKey(message);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Tab and Shift+Tab stop at the tab strip on their way into or out of the shown page.
+bool TTabControl::TabKey(const MSG& message, bool backward) {
+    HWND root = ::GetAncestor(Handle(), GA_ROOT);
+    HWND focus = message.hwnd == root ? nullptr : message.hwnd;
+    HWND page = ActivePageIndex() >= 0 && ActivePageIndex() < PageCount()
+                    ? Page(ActivePageIndex()).Handle()
+                    : nullptr;
+    auto onPage = [&](HWND window) { return window && page && ::IsChild(page, window); };
+    if (focus == Handle()) {
+        if (backward)
+            return false;
+        HWND first = page ? ::GetNextDlgTabItem(page, nullptr, FALSE) : nullptr;
+        if (!onPage(first))
+            return false;
+        // As the dialog keys move: an edit's text comes selected.
+        ::SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+        if (::GetFocus() != first)
+            ::SetFocus(first);
+        return true;
+    }
+    HWND next = ::GetNextDlgTabItem(root, focus, backward);
+    if (backward ? !onPage(focus) || onPage(next) : onPage(focus) || !onPage(next))
+        return false;
+    ::SetFocus(Handle());
+    return true;
+}
+
+// A shown control that takes the key keeps it; else a control of a hidden page whose access
+// key it is brings its page up. The dialog keys then act on it, starting their search at a
+// shown window (from a hidden one they would never come round again). A page not made yet is
+// made here, hidden: its keys are known only then.
+void TTabControl::ShowPageOfAccessKey(MSG& message) {
+    wchar_t key = UpperChar(message.wParam);
+    HWND root = ::GetAncestor(Handle(), GA_ROOT);
+    if (key == 0 || FindAccessKey(root, key))
+        return;
+    for (int i = 0; i < PageCount(); ++i) {
+        if (i == ActivePageIndex())
+            continue;
+        Page(i).Make();
+        if (!FindAccessKey(Page(i).Handle(), key))
+            continue;
+        SetActivePageIndex(i);
+        HWND focus = ::GetFocus();
+        message.hwnd = focus && ::IsChild(root, focus) && ::IsWindowVisible(focus) ? focus : root;
+        return;
+    }
 }
 
 bool TTabControl::HandleNotify(NMHDR* header, LRESULT&) {

@@ -1,6 +1,10 @@
 // The common-controls tab control with a page under each tab: selecting a tab shows its page.
 // Pages are containers for controls (Tab moves into them). A page added with a maker gets its
 // controls when it is first shown or first needed (Make): one nobody looks at costs nothing.
+// The keys are a property sheet's: the tab strip is a tab stop just before the shown page's
+// controls (arrow keys there change the page), Ctrl+Tab and Ctrl+PageDown go to the next page,
+// Ctrl+Shift+Tab and Ctrl+PageUp to the one before, and the access key of a control on another
+// page shows that page and acts.
 #pragma once
 
 #include "Window.h"
@@ -36,6 +40,11 @@ class TTabControl : public TControl {
     int ActivePageIndex() const;
     void SetActivePageIndex(int index);
     std::wstring TabCaption(int index) const;
+    // The page keys for a key message of the form holding the control, taken before the dialog
+    // keys (the form calls this). True when the key was taken; an access key of another page's
+    // control shows that page and is left to the dialog keys, with its window set to one
+    // that is shown.
+    bool HandlePageKey(MSG& message);
 
   protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -44,5 +53,7 @@ class TTabControl : public TControl {
   private:
     RECT PageBounds() const;
     void ShowActivePage();
+    bool TabKey(const MSG& message, bool backward);
+    void ShowPageOfAccessKey(MSG& message);
     std::vector<std::unique_ptr<TTabPage>> FPages;
 };

@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "Errors.h"
 
+#include <commctrl.h>
+
 #include <unordered_map>
 
 namespace {
@@ -110,6 +112,18 @@ void TWindow::SetHeight(int height) {
     ::GetWindowRect(FHandle, &rect);
     ::SetWindowPos(FHandle, nullptr, 0, 0, rect.right - rect.left, height,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT TWindow::Bounds() const {
+    RECT rect{};
+    ::GetWindowRect(FHandle, &rect);
+    if (HWND parent = ::GetAncestor(FHandle, GA_PARENT); parent && parent != ::GetDesktopWindow())
+        ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void TWindow::MoveTo(int left, int top) {
+    ::SetWindowPos(FHandle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT TWindow::ClientRect() const {
@@ -300,6 +314,34 @@ LRESULT CALLBACK TWindow::SubclassProc(HWND window, UINT message, WPARAM wParam,
         Windows().Erase(window);
     return entry.Original ? ::CallWindowProcW(entry.Original, window, message, wParam, lParam)
                           : ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CreateAskingTip(TOwnedWindow& tip, HWND owner, UINT toolFlags, int maxWidth) {
+    TOwnedWindow::TCreateParams params;
+    params.Style = WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP;
+    params.ExStyle = WS_EX_TOPMOST;
+    params.Parent = owner;
+    tip.Create(TOOLTIPS_CLASSW, params);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = toolFlags;
+    tool.hwnd = owner;
+    tool.uId = 1;
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::GetClientRect(owner, &tool.rect);
+    ::SendMessageW(tip.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(tip.Handle(), TTM_SETMAXTIPWIDTH, 0, maxWidth);
+}
+
+void SetAskingTipArea(const TOwnedWindow& tip, HWND owner, const RECT& area) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = owner;
+    tool.uId = 1;
+    tool.rect = area;
+    if (::IsRectEmpty(&area))
+        ::GetClientRect(owner, &tool.rect);
+    ::SendMessageW(tip.Handle(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 HMENU TControl::NextId() {

@@ -47,6 +47,10 @@ class TWindow {
     void SetBounds(int left, int top, int width, int height);
     // Keeps the place and the width.
     void SetHeight(int height);
+    // Bounds in the parent's client coordinates (a top-level window's: on the screen).
+    RECT Bounds() const;
+    // Keeps the size (a combo box keeps the height of its list).
+    void MoveTo(int left, int top);
     RECT ClientRect() const;
     // The DPI this window lays out at: the one its top-level form keeps (it follows
     // WM_DPICHANGED), else the window's own.
@@ -123,6 +127,13 @@ class TOwnedWindow : public TWindow {
         CreateSubclassed(className, params);
     }
 };
+
+// A tool tip with one tool over `owner`'s client area whose text the owner gives each time it is
+// asked (TTN_GETDISPINFOW); the tip goes with its owner. `toolFlags` are the tool's TTF_ flags
+// (TTF_SUBCLASS, or none when the owner relays its mouse messages).
+void CreateAskingTip(TOwnedWindow& tip, HWND owner, UINT toolFlags, int maxWidth);
+// Puts that tool over `area` of the owner's client area, or over all of it for an empty one.
+void SetAskingTipArea(const TOwnedWindow& tip, HWND owner, const RECT& area);
 
 // A child control object; the common controls and our own children derive from it.
 class TControl : public TWindow {

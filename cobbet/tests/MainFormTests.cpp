@@ -2,6 +2,7 @@
 #include "Clipboard.h"
 #include "CopyText.h"
 #include "Errors.h"
+#include "FocusTable.h"
 #include "MainForm.h"
 #include "OddPaths.h"
 #include "TestSupport.h"
@@ -428,5 +429,15 @@ TEST_F(CobbetForm, CopyShortcutRunsFromAFocusedCheckBox) {
     EXPECT_EQ(GetClipboardText(), L"C:\\k.txt");
     EXPECT_TRUE(Form->Closed());
 }
+
+class CobbetFocus : public CobbetForm, public testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(CobbetFocus, KeyboardStaysInTheWindow) {
+    Start({Dir.WriteFile(L"a.txt", "a")}, true);
+    RunFocusCase(GetParam(), Form->Handle());
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusTable, CobbetFocus, testing::ValuesIn(FocusCasesOf("Cobbet")),
+                         FocusCaseName);
 
 } // namespace

@@ -35,6 +35,16 @@ class FerrantDpi : public DpiFormTest {
         ASSERT_TRUE(grid.InplaceEditor());
         RECT editor = BoundsInParent(grid.InplaceEditor()->Handle());
         EXPECT_EQ(editor.bottom - editor.top, grid.RowHeights(0));
+        // Its text stands where the grid draws a cell's text in this DPI's font: 2 pixels in
+        // from the cell's left and top edges.
+        HWND edit = grid.InplaceEditor()->Handle();
+        EXPECT_EQ(LOWORD(::SendMessageW(edit, EM_GETMARGINS, 0, 0)), 2) << "at " << dpi;
+        RECT format{}, window{}, client{};
+        ::SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        ::GetWindowRect(edit, &window);
+        ::GetClientRect(edit, &client);
+        ::MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        EXPECT_EQ(client.top - window.top + format.top, 2) << "at " << dpi;
 
         EXPECT_SCALED(19, dpi, TreeView_GetIndent(Form.FolderView->Handle()));
 

@@ -6,6 +6,7 @@
 #include "CatchErrors.h"
 #include "FormSupport.h"
 #include "Errors.h"
+#include "FocusTable.h"
 #include "InputSupport.h"
 #include "OddPaths.h"
 #include "PathShorten.h"
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
+
+#include <cstdio>
+#include <cwchar>
 
 namespace {
 
@@ -418,5 +422,133 @@ TEST_F(FerrantForm, IconsAreDrawnForSourcesThatExist) {
     EXPECT_EQ(Form->SourceIconIndex(1), -1);
     EXPECT_GE(Form->SourceIconIndex(2), 0);
 }
+
+// The name editor with 30 sources: its row scrolled below and above the view, a name longer
+// than the grid is wide, a selection while the keyboard is elsewhere, and where its text stands.
+TEST_F(FerrantForm, NameEditorStaysWithItsRowAndInView) {
+    std::vector<std::wstring> sources;
+    for (int i = 0; i < 30; ++i) {
+        wchar_t name[32];
+        std::swprintf(name, 32, L"name%02d.txt", i);
+        sources.push_back(Dir.WriteFile(name, "x"));
+    }
+    Open(sources);
+    ::SetForegroundWindow(Form->Handle());
+    TTextGrid& grid = *Form->NameGrid;
+    grid.SetFocus();
+    if (!grid.Focused())
+        GTEST_SKIP() << "the grid did not get the keyboard on this display";
+    grid.SetRow(10);
+    // The caret is carried into the row when it is painted.
+    ::UpdateWindow(grid.Handle());
+    TInplaceEdit& editor = *grid.InplaceEditor();
+    HWND gridWindow = grid.Handle();
+    // The editor is shown over row 10's cell, inside the grid's client area.
+    auto editorInView = [&]() -> testing::AssertionResult {
+        if (!editor.Shown())
+            return testing::AssertionFailure() << "hidden";
+        RECT shown = editor.Bounds(), client = grid.ClientRect(), cell = grid.CellRect(1, 10);
+        if (shown.left < client.left || shown.top < client.top || shown.right > client.right ||
+            shown.bottom > client.bottom)
+            return testing::AssertionFailure() << "outside the grid's view";
+        if (shown.left != cell.left || shown.top != cell.top)
+            return testing::AssertionFailure() << "not over its cell";
+        return testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(editorInView());
+
+    struct {
+        const char* Where;
+        WORD Scroll;
+        const wchar_t* Typed;
+    } scrolled[] = {{"below the view", SB_TOP, L"下"}, {"above the view", SB_BOTTOM, L"上"}};
+    for (const auto& c : scrolled) {
+        SCOPED_TRACE(c.Where);
+        ::SendMessageW(gridWindow, WM_VSCROLL, c.Scroll, 0);
+        ASSERT_TRUE(grid.TopRow() > 10 || grid.Model().LastVisibleRow() < 10);
+        EXPECT_FALSE(editor.Shown());
+        EXPECT_EQ(::GetFocus(), gridWindow) << "the keyboard stays with the grid";
+        LoopText(c.Typed);
+        EXPECT_TRUE(editorInView());
+        EXPECT_EQ(::GetFocus(), editor.Handle());
+    }
+    // The typed text went into row 10, where the caret was.
+    EXPECT_EQ(grid.Cells(1, 10), L"下上name10.txt");
+    EXPECT_EQ(grid.Cells(1, 9), L"name09.txt");
+    EXPECT_EQ(grid.Cells(1, 11), L"name11.txt");
+
+    // A name wider than the grid: the cell runs under the scroll bar, the editor stops at the
+    // view's edge and the caret at the end of the name is in view.
+    grid.SetCells(1, 10, std::wstring(60, L'長') + L".txt");
+    ASSERT_GT(grid.CellRect(1, 10).right, grid.ClientRect().right);
+    LoopKey(VK_END);
+    EXPECT_TRUE(editorInView());
+    POINT caret{};
+    ::GetCaretPos(&caret);
+    RECT inside = editor.ClientRect();
+    EXPECT_GE(caret.x, inside.left);
+    EXPECT_LT(caret.x, inside.right);
+    EXPECT_EQ(editor.SelStart(), 64);
+
+    // A selection shows while the keyboard is elsewhere (as a match the replace dialog found).
+    grid.SetCells(1, 10, L"name10.txt");
+    editor.SetSelStart(2);
+    editor.SetSelLength(3);
+    ::SetFocus(Form->FolderView->Handle());
+    EXPECT_TRUE(::GetWindowLongW(editor.Handle(), GWL_STYLE) & ES_NOHIDESEL);
+    {
+        TClientImage shot(editor.Handle(), true);
+        RECT area = editor.ClientRect();
+        int selected = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                selected += shot.Pixel(x, y) == ::GetSysColor(COLOR_HIGHLIGHT);
+        EXPECT_GT(selected, 20) << "the selection is not drawn";
+    }
+
+    // The editor's text stands where the grid draws the other rows' text.
+    grid.SetTopRow(8);
+    editor.SetSelStart(0);
+    TClientImage shot(gridWindow, true);
+    auto inkAt = [&](int row) {
+        RECT cell = grid.CellRect(1, row);
+        POINT first{-1, -1};
+        for (int y = cell.top; y < cell.bottom && first.y < 0; ++y)
+            for (int x = cell.left; x < cell.left + 40; ++x) {
+                COLORREF c = shot.Pixel(x, y);
+                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 300) {
+                    first.y = y - cell.top;
+                    break;
+                }
+            }
+        for (int x = cell.left; x < cell.left + 40 && first.x < 0; ++x)
+            for (int y = cell.top; y < cell.bottom; ++y) {
+                COLORREF c = shot.Pixel(x, y);
+                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 300) {
+                    first.x = x - cell.left;
+                    break;
+                }
+            }
+        return first;
+    };
+    POINT edited = inkAt(10), painted = inkAt(9);
+    std::printf("name text at (%ld, %ld) in the editor, (%ld, %ld) in a painted row\n", edited.x,
+                edited.y, painted.x, painted.y);
+    EXPECT_GE(painted.y, 0);
+    EXPECT_EQ(edited.x, painted.x);
+    EXPECT_EQ(edited.y, painted.y);
+}
+
+class FerrantFocus : public FerrantForm, public testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(FerrantFocus, KeyboardStaysInTheWindow) {
+    Dir.MakeDir(L"既存");
+    Open({Dir.WriteFile(L"a.txt", "a"), Dir.WriteFile(L"b.txt", "b")});
+    SelectTarget(Dir.Path());
+    RunFocusCase(GetParam(), Form->Handle());
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusTable, FerrantFocus, testing::ValuesIn(FocusCasesOf("Ferrant")),
+                         FocusCaseName);
 
 } // namespace

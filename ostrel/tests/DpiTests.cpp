@@ -20,12 +20,28 @@ class OstrelDpi : public DpiFormTest {
                            BoundsInParent(Form.OpenButton->Handle()));
         ExpectBoundsScaled(RECT{369, 62, 390, 83}, dpi,
                            BoundsInParent(Form.DirectoryBtn->Handle()));
-        ExpectBoundsScaled(RECT{4, 95, 75, 108}, dpi, BoundsInParent(Form.ShowLbl->Handle()));
+        // Each caption whole in the font of the DPI; the boxes start after the widest (at the
+        // layout's column where they fit) and keep their right edge beside the buttons.
+        std::pair<TWindow*, TWindow*> rows[] = {
+            {Form.FileLbl.get(), Form.FileEdt.get()},
+            {Form.ParametersLbl.get(), Form.ParametersEdt.get()},
+            {Form.DirectoryLbl.get(), Form.DirectoryEdt.get()},
+            {Form.ShowLbl.get(), Form.ShowCbx.get()}};
+        int widest = 0;
+        for (auto [label, box] : rows) {
+            EXPECT_TRUE(CaptionFits(label->Handle(), 0, box->Handle())) << "at " << dpi;
+            EXPECT_SCALED(4, dpi, BoundsInParent(label->Handle()).left);
+            widest = std::max<int>(widest, BoundsInParent(label->Handle()).right);
+        }
         // A combo box's height follows its font; its place and width follow the layout.
         RECT box = BoundsInParent(Form.ParametersEdt->Handle());
-        EXPECT_SCALED(75, dpi, box.left);
+        EXPECT_NEAR(box.left, std::max(widest, ScaleDpi(75, dpi)), 1);
         EXPECT_SCALED(33, dpi, box.top);
-        EXPECT_SCALED(290, dpi, box.right - box.left);
+        EXPECT_SCALED(365, dpi, box.right);
+        EXPECT_EQ(BoundsInParent(Form.ShowCbx->Handle()).left, box.left);
+        EXPECT_SCALED(145, dpi,
+                      BoundsInParent(Form.ShowCbx->Handle()).right -
+                          BoundsInParent(Form.ShowCbx->Handle()).left);
         for (HWND control : {Form.ParametersEdt->Handle(), Form.OpenButton->Handle(),
                              Form.ShowLbl->Handle(), Form.ShowCbx->Handle()})
             EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)),

@@ -2,7 +2,9 @@
 // starting a real program that records how it was started.
 #include "AppData.h"
 #include "Application.h"
+#include "DpiSupport.h"
 #include "Errors.h"
+#include "FocusTable.h"
 #include "InputSupport.h"
 #include "MainForm.h"
 #include "TestSupport.h"
@@ -12,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -122,6 +125,17 @@ TEST_F(OstrelForm, WindowShapeCaptionsAndEmptyStart) {
     EXPECT_FALSE(Form->OpenAct->Enabled());
     EXPECT_FALSE(Form->OpenButton->Enabled());
     EXPECT_FALSE(Form->RunAsButton->Enabled());
+    // Every caption whole, before its box; the boxes end beside their buttons as laid out.
+    std::pair<TWindow*, TWindow*> rows[] = {{Form->FileLbl.get(), Form->FileEdt.get()},
+                                            {Form->ParametersLbl.get(), Form->ParametersEdt.get()},
+                                            {Form->DirectoryLbl.get(), Form->DirectoryEdt.get()},
+                                            {Form->ShowLbl.get(), Form->ShowCbx.get()}};
+    for (auto [label, box] : rows)
+        EXPECT_TRUE(CaptionFits(label->Handle(), 0, box->Handle())) << label->Text();
+    std::printf("widest caption ends at %ld px; the boxes start at %ld px (the layout's 75)\n",
+                Form->DirectoryLbl->Bounds().right, Form->DirectoryEdt->Bounds().left);
+    EXPECT_EQ(Form->DirectoryEdt->Bounds().right, 365);
+    EXPECT_EQ(Form->DirectoryEdt->Bounds().left, Form->ShowCbx->Bounds().left);
     SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\ostrel.bmp");
 }
 
@@ -381,5 +395,64 @@ TEST_F(OstrelForm, EnterAndEscapeCloseAnOpenSuggestionListFirst) {
     EXPECT_FALSE(Form->CloseSuggestDropDown());
     EXPECT_EQ(Focus(), box.EditHandle());
 }
+
+// Keys on the box's own open list: Enter takes the item shown and closes the list, Escape
+// closes it keeping the text; neither presses the window's buttons (Open would start the
+// program in the box, Cancel would close the window).
+TEST_F(OstrelForm, KeysOnAnOpenHistoryList) {
+    const std::wstring top = RecorderExe();
+    const std::wstring second = TestProgramFolder() + L".\\ostrel_recorder.exe";
+    struct {
+        const char* Keys;
+        std::vector<TStroke> Strokes;
+        std::wstring Text; // empty: either item
+    } cases[] = {
+        {"Alt+Down, Escape", {{VK_DOWN, {VK_MENU}}, {VK_ESCAPE}}, top},
+        {"F4, Escape", {{VK_F4}, {VK_ESCAPE}}, top},
+        {"Alt+Down, Down, Escape", {{VK_DOWN, {VK_MENU}}, {VK_DOWN}, {VK_ESCAPE}}, L""},
+        {"Alt+Down, Down, Enter", {{VK_DOWN, {VK_MENU}}, {VK_DOWN}, {VK_RETURN}}, second},
+        {"F4, Down, Enter", {{VK_F4}, {VK_DOWN}, {VK_RETURN}}, second},
+        {"F4, Enter", {{VK_F4}, {VK_RETURN}}, top},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        ::DeleteFileW(Record.c_str());
+        TAppIniFile ini(Settings);
+        ini.WriteQuotedString(L"File", L"0", top);
+        ini.WriteQuotedString(L"File", L"1", second);
+        Start();
+        TComboBoxAf& box = *Form->FileEdt;
+        ::SetForegroundWindow(Form->Handle());
+        ::SetFocus(box.EditHandle());
+        if (Focus() != box.EditHandle())
+            GTEST_SKIP() << "the box did not get the keyboard on this display";
+        ASSERT_EQ(box.Text(), top);
+        RunStrokes({c.Strokes.front()});
+        EXPECT_TRUE(box.DroppedDown());
+        RunStrokes(std::vector<TStroke>(c.Strokes.begin() + 1, c.Strokes.end()));
+        EXPECT_FALSE(box.DroppedDown());
+        if (!c.Text.empty()) {
+            EXPECT_EQ(box.Text(), c.Text);
+        }
+        PumpFor(200);
+        EXPECT_FALSE(Form->Closed());
+        EXPECT_FALSE(FileExists(Record)) << "the default button was pressed";
+        EXPECT_EQ(Focus(), box.EditHandle());
+        Form.reset();
+    }
+}
+
+class OstrelFocus : public OstrelForm, public testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(OstrelFocus, KeyboardStaysInTheWindow) {
+    TAppIniFile ini(Settings);
+    ini.WriteQuotedString(L"File", L"0", RecorderExe());
+    ini.WriteQuotedString(L"File", L"1", Dir / L"other.exe");
+    Start();
+    RunFocusCase(GetParam(), Form->Handle());
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusTable, OstrelFocus, testing::ValuesIn(FocusCasesOf("Ostrel")),
+                         FocusCaseName);
 
 } // namespace

@@ -1,5 +1,6 @@
 // Pimbrel's window in this process: drops, and the watch over an open sheet.
 #include "Application.h"
+#include "FocusTable.h"
 #include "MainForm.h"
 #include "SheetSupport.h"
 #include "TestSupport.h"
@@ -99,3 +100,15 @@ TEST_F(PimbrelForm, WatchEndsTheToolOnlyOnceNoSheetWindowIsLeft) {
     EXPECT_TRUE(PumpUntil([&] { return Form->Closed(); }, 3000));
     EXPECT_LT(::GetTickCount() - start, 1000u);
 }
+
+class PimbrelFocus : public PimbrelForm, public testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(PimbrelFocus, KeyboardStaysInTheWindow) {
+    Form = std::make_unique<TMainForm>(std::vector<std::wstring>{});
+    Form->Create();
+    Form->Show();
+    RunFocusCase(GetParam(), Form->Handle());
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusTable, PimbrelFocus, testing::ValuesIn(FocusCasesOf("Pimbrel")),
+                         FocusCaseName);

@@ -125,3 +125,31 @@ TEST(PimbrelProcess, FurtherArgumentsGoToNewInstancesOfTheModuleItself) {
     for (const auto& process : started)
         EXPECT_TRUE(WaitForExit(process->Handle(), 3000));
 }
+
+// Paths relative to the folder the program starts in are made full at once: the sheet shows,
+// and a further relative path reaches its own instance whole.
+TEST(PimbrelProcess, RelativePathsAreTakenFromTheStartingFolder) {
+    TTempDir dir;
+    const std::wstring first = Unique(L"報告 書 v2"), second = Unique(L"第二");
+    dir.WriteFile(first + L".txt", "1");
+    dir.WriteFile(L"sub\\" + second + L".txt", "2");
+    TChildProcess pimbrel(PimbrelExe(),
+                          L"Pimbrel.exe \".\\" + first + L".txt\" \"sub\\" + second + L".txt\"",
+                          dir.Path());
+    ASSERT_TRUE(pimbrel.Handle());
+    std::vector<std::unique_ptr<TChildProcess>> started;
+    std::vector<HWND> sheets;
+    for (const std::wstring& name : {first, second}) {
+        TSheet sheet = WaitForSheet(name);
+        ASSERT_TRUE(sheet.Window) << "no sheet naming a relative path";
+        sheets.push_back(sheet.Window);
+        if (sheet.ProcessId != pimbrel.Id())
+            started.push_back(std::make_unique<TChildProcess>(sheet.ProcessId));
+    }
+    EXPECT_EQ(started.size(), 1u);
+    for (HWND sheet : sheets)
+        CloseSheet(sheet);
+    EXPECT_TRUE(WaitForExit(pimbrel.Handle(), 3000));
+    for (const auto& process : started)
+        EXPECT_TRUE(WaitForExit(process->Handle(), 3000));
+}

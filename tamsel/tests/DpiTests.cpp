@@ -21,6 +21,20 @@ class TamselDpi : public DpiFormTest {
         const int widths[] = {140, 120, 120, 120, 50};
         for (int i = 0; i < 5; ++i)
             EXPECT_SCALED(widths[i], dpi, ListView_GetColumnWidth(Form.ResultView->Handle(), i));
+        // Every caption whole in the font of the DPI, before the control beside it.
+        std::pair<TWindow*, TWindow*> labels[] = {
+            {Form.CreationLbl.get(), Form.CreationDatePic.get()},
+            {Form.ModifyLbl.get(), Form.ModifyDatePic.get()},
+            {Form.AccessLbl.get(), Form.AccessDatePic.get()}};
+        for (auto [label, picker] : labels)
+            EXPECT_TRUE(CaptionFits(label->Handle(), 0, picker->Handle())) << "at " << dpi;
+        std::pair<TWindow*, TWindow*> boxes[] = {{Form.ReadonlyChk.get(), Form.ReadonlyTgl.get()},
+                                                 {Form.HiddenChk.get(), Form.HiddenTgl.get()},
+                                                 {Form.SystemChk.get(), Form.SystemTgl.get()},
+                                                 {Form.ArchiveChk.get(), Form.ArchiveTgl.get()}};
+        for (auto [box, toggle] : boxes)
+            EXPECT_TRUE(CaptionFits(box->Handle(), ScaleDpi(13, dpi), toggle->Handle()))
+                << "at " << dpi;
     }
 
     TMainForm Form;
@@ -29,6 +43,8 @@ class TamselDpi : public DpiFormTest {
 TEST_F(TamselDpi, MainFormIsTheDesignAtOneAndAHalfTimes) {
     ExpectLaidOutAt(KDisplayDpi);
     SaveShot(L"tamsel");
+    Form.PropertyPage->SetActivePageIndex(1);
+    SaveShot(L"tamsel-attributes");
 }
 
 TEST_F(TamselDpi, MovingTo192DpiLaysOutAtTwice) {

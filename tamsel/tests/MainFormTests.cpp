@@ -7,6 +7,10 @@
 
 #include "Application.h"
 #include "DdeServer.h"
+#include "DpiSupport.h"
+#include "FocusTable.h"
+#include "Label.h"
+#include "PathShorten.h"
 #include "TestSupport.h"
 #include "LoopInput.h"
 
@@ -508,6 +512,238 @@ TEST_F(TamselFormTest, LabelAccessKeysFocusTheirDatePickers) {
         EXPECT_EQ(c.Picker.Handle(), ::GetFocus()) << "Alt+" << static_cast<char>(c.Key);
     }
 }
+
+// The page keys of a property sheet: the tab strip between the list and the page's controls,
+// Ctrl+Tab / Ctrl+PageDown on and their partners back round the ends, and access keys of the
+// other page's controls showing that page and acting.
+TEST_F(TamselFormTest, PageKeysAndAccessKeysOfTheOtherPage) {
+    TMainForm& form = Open({MakeItem(L"pages.txt")});
+    form.Show();
+    ::SetForegroundWindow(form.Handle());
+    Application().ProcessMessages();
+    if (::GetActiveWindow() != form.Handle())
+        GTEST_SKIP() << "the window was not activated on this display";
+    TTabControl& tabs = *form.PropertyPage;
+    auto focus = [] { return ::GetFocus(); };
+
+    ::SetFocus(form.ResultView->Handle());
+    LoopKey(VK_TAB);
+    EXPECT_EQ(focus(), tabs.Handle()) << "the strip comes after the list";
+    LoopKey(VK_TAB);
+    EXPECT_EQ(focus(), form.CreationDatePic->Handle());
+    LoopKey(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(focus(), tabs.Handle());
+    LoopKey(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(focus(), form.ResultView->Handle());
+    ::SetFocus(tabs.Handle());
+    LoopKey(VK_RIGHT);
+    EXPECT_EQ(tabs.ActivePageIndex(), 1) << "arrow keys on the strip change the page";
+    EXPECT_TRUE(::IsWindowVisible(form.AttributeTab->Handle()));
+    LoopKey(VK_TAB);
+    EXPECT_EQ(focus(), form.ReadonlyChk->Handle());
+
+    struct {
+        UINT Key;
+        std::vector<int> Held;
+        int Page;
+    } steps[] = {
+        {VK_TAB, {VK_CONTROL}, 0},           {VK_TAB, {VK_CONTROL}, 1},
+        {VK_TAB, {VK_CONTROL, VK_SHIFT}, 0}, {VK_TAB, {VK_CONTROL, VK_SHIFT}, 1},
+        {VK_NEXT, {VK_CONTROL}, 0},          {VK_PRIOR, {VK_CONTROL}, 1},
+    };
+    for (const auto& step : steps) {
+        LoopKey(step.Key, step.Held);
+        EXPECT_EQ(tabs.ActivePageIndex(), step.Page) << "key " << step.Key;
+        EXPECT_TRUE(::IsWindowVisible(tabs.Page(step.Page).Handle()));
+        EXPECT_FALSE(::IsWindowVisible(tabs.Page(1 - step.Page).Handle()));
+        EXPECT_TRUE(KeyboardInWindow(form.Handle()));
+    }
+
+    // From the attribute page: a label of the date page focuses its picker there.
+    LoopKey('C', {VK_MENU});
+    EXPECT_EQ(tabs.ActivePageIndex(), 0);
+    EXPECT_EQ(focus(), form.CreationDatePic->Handle());
+    // From the date page: a box of the attribute page is ticked, its switch comes on.
+    LoopKey('R', {VK_MENU});
+    EXPECT_EQ(tabs.ActivePageIndex(), 1);
+    EXPECT_EQ(focus(), form.ReadonlyChk->Handle());
+    EXPECT_TRUE(form.ReadonlyChk->Checked());
+    EXPECT_TRUE(form.ReadonlyTgl->Enabled());
+    // A key both pages use is the shown page's: アーカイブ(&A) here, アクセス日時(&A) there.
+    LoopKey('A', {VK_MENU});
+    EXPECT_EQ(tabs.ActivePageIndex(), 1);
+    EXPECT_TRUE(form.ArchiveChk->Checked());
+    LoopKey(VK_TAB, {VK_CONTROL});
+    LoopKey('A', {VK_MENU});
+    EXPECT_EQ(tabs.ActivePageIndex(), 0);
+    EXPECT_EQ(focus(), form.AccessDatePic->Handle());
+    LoopKey('Z', {VK_MENU});
+    EXPECT_EQ(tabs.ActivePageIndex(), 1);
+    EXPECT_TRUE(form.ZoneChk->Checked());
+    EXPECT_TRUE(KeyboardInWindow(form.Handle()));
+}
+
+// The attribute page, never shown yet, reached by the access key of one of its boxes or by a
+// page key: its controls are made then, the box reached has the keyboard (and is ticked, as
+// its access key does), the switches show the selected row, the captions come in the form's
+// font and the switches start after them.
+TEST_F(TamselFormTest, NeverShownPageReachedByItsKeys) {
+    const struct {
+        const char* Why;
+        UINT Key;
+        std::vector<int> Held;
+        bool Ticks; // the access key of 隠しファイル(&H)
+    } cases[] = {
+        {"Alt+H", 'H', {VK_MENU}, true},
+        {"H alone, from a button", 'H', {}, true},
+        {"Ctrl+Tab", VK_TAB, {VK_CONTROL}, false},
+        {"Ctrl+PageUp", VK_PRIOR, {VK_CONTROL}, false},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        std::wstring path = MakeItem(L"keys" + std::to_wstring(run++) + L".txt",
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        TMainForm& form = Open({path});
+        form.Show();
+        ::SetForegroundWindow(form.Handle());
+        Application().ProcessMessages();
+        if (::GetActiveWindow() != form.Handle())
+            GTEST_SKIP() << "the window was not activated on this display";
+        form.ResultView->SetSelected(0);
+        // A plain letter is an access key where the focused control takes no characters.
+        ::SetFocus(c.Held.empty() ? form.OKButton->Handle() : form.ResultView->Handle());
+        ASSERT_FALSE(form.AttributeTab->Made());
+
+        LoopKey(c.Key, c.Held);
+        EXPECT_EQ(form.PropertyPage->ActivePageIndex(), 1);
+        ASSERT_TRUE(form.AttributeTab->Made());
+        EXPECT_TRUE(::IsWindowVisible(form.AttributeTab->Handle()));
+        ASSERT_TRUE(form.HiddenChk.IfMade() && form.HiddenTgl.IfMade());
+        EXPECT_TRUE(form.HiddenTgl.IfMade()->IsOn());
+        EXPECT_TRUE(form.SystemTgl.IfMade()->IsOn());
+        EXPECT_FALSE(form.ReadonlyTgl.IfMade()->IsOn());
+        EXPECT_EQ(form.HiddenChk.IfMade()->Checked(), c.Ticks);
+        EXPECT_EQ(form.HiddenTgl.IfMade()->Enabled(), c.Ticks);
+        if (c.Ticks)
+            EXPECT_EQ(::GetFocus(), form.HiddenChk.IfMade()->Handle());
+        EXPECT_TRUE(KeyboardInWindow(form.Handle()));
+        EXPECT_EQ(
+            reinterpret_cast<HFONT>(::SendMessageW(form.HiddenChk->Handle(), WM_GETFONT, 0, 0)),
+            form.Font());
+        EXPECT_TRUE(
+            CaptionFits(form.HiddenChk->Handle(), form.Scale(13), form.HiddenTgl->Handle()));
+        // The ticked box applies as ever: the row keeps its other attributes.
+        if (c.Ticks) {
+            form.HiddenTgl->SetState(tssOff);
+            Press(*form.ApplyButton);
+            EXPECT_EQ(ItemAttributes(path) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                      DWORD(FILE_ATTRIBUTE_SYSTEM));
+        }
+    }
+}
+
+// Each caption shows whole in the window's font, and the controls beside it start after it.
+TEST_F(TamselFormTest, CaptionsAreWholeBeforeTheirControls) {
+    TMainForm& form = Open();
+    form.Show();
+    std::pair<TWindow*, TWindow*> labels[] = {{form.CreationLbl.get(), form.CreationDatePic.get()},
+                                              {form.ModifyLbl.get(), form.ModifyDatePic.get()},
+                                              {form.AccessLbl.get(), form.AccessDatePic.get()}};
+    for (auto [label, picker] : labels)
+        EXPECT_TRUE(CaptionFits(label->Handle(), 0, picker->Handle())) << label->Text();
+    std::pair<TWindow*, TWindow*> boxes[] = {{form.ReadonlyChk.get(), form.ReadonlyTgl.get()},
+                                             {form.HiddenChk.get(), form.HiddenTgl.get()},
+                                             {form.SystemChk.get(), form.SystemTgl.get()},
+                                             {form.ArchiveChk.get(), form.ArchiveTgl.get()}};
+    for (auto [box, toggle] : boxes) {
+        EXPECT_TRUE(CaptionFits(box->Handle(), form.Scale(13), toggle->Handle())) << box->Text();
+        SIZE ideal{};
+        if (::SendMessageW(box->Handle(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)))
+            EXPECT_GE(box->Bounds().right - box->Bounds().left, ideal.cx) << box->Text();
+    }
+    std::printf("system box ends at %ld px; the switches start at %ld px (the layout's 117)\n",
+                form.SystemChk->Bounds().right, form.SystemTgl->Bounds().left);
+    // The zone box keeps its distance from the switches.
+    EXPECT_GE(form.ZoneChk->Bounds().left - form.ReadonlyTgl->Bounds().right, form.Scale(16));
+}
+
+// The file-name column shows each full path, shortened in the middle where it does not fit so
+// the file name stays in view; the whole path is the row's, shown in a tip.
+TEST_F(TamselFormTest, FileNameColumnShortensPathsInTheMiddle) {
+    std::wstring deep = MakeItem(L"長いフォルダの名前が続きます_まだ続きます_もう少し\\a.txt");
+    // A path short enough for the column; only read, never written.
+    const std::wstring shallow = L"C:\\windows";
+    TMainForm& form = Open({deep, shallow});
+    form.Show();
+    TListViewAf& list = *form.ResultView;
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(0, 0), deep);
+    EXPECT_EQ(form.FindRow(deep), form.RowAt(0));
+    std::wstring shown = list.ShownText(0, 0);
+    EXPECT_TRUE(shown.starts_with(deep.substr(0, 3) + L"...\\")) << testing::PrintToString(shown);
+    EXPECT_TRUE(shown.ends_with(L"\\a.txt"));
+    EXPECT_EQ(list.ShownText(1, 0), shallow);
+
+    // What the cell draws is the short form: its ink ends where that text ends, well before
+    // the column's edge (a path cut at its end would run to it).
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(list.Handle(), WM_GETFONT, 0, 0));
+    RECT cell{};
+    ListView_GetSubItemRect(list.Handle(), 0, 0, LVIR_LABEL, &cell);
+    ASSERT_LT(TextWidth(font, shown), (cell.right - cell.left) * 2 / 3) << "a short form";
+    TClientImage image(list.Handle());
+    auto [first, last] = image.InkColumns(cell);
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(last - first + 1, TextWidth(font, shown), 3);
+
+    POINT inCell{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    EXPECT_EQ(list.TipTextAt(inCell), deep);
+    // The tip asks the list when the mouse rests on the cell.
+    POINT screen = inCell;
+    ::ClientToScreen(list.Handle(), &screen);
+    if (::SetCursorPos(screen.x, screen.y)) {
+        ::SendMessageW(list.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(inCell.x, inCell.y));
+        // The tip whose tool is the list's.
+        HWND tip = nullptr;
+        for (HWND window = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+             window && !tip; window = ::FindWindowExW(nullptr, window, TOOLTIPS_CLASSW, nullptr)) {
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            if (::SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)) &&
+                tool.hwnd == list.Handle())
+                tip = window;
+        }
+        ASSERT_NE(tip, nullptr);
+        NMTTDISPINFOW asked{};
+        asked.hdr = {tip, 0, TTN_GETDISPINFOW};
+        ::SendMessageW(list.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&asked));
+        EXPECT_STREQ(asked.lpszText, deep.c_str());
+    }
+    RECT fits{};
+    ListView_GetSubItemRect(list.Handle(), 1, 0, LVIR_LABEL, &fits);
+    EXPECT_EQ(list.TipTextAt({fits.left + 4, (fits.top + fits.bottom) / 2}), L"");
+    RECT other{};
+    ListView_GetSubItemRect(list.Handle(), 0, 2, LVIR_LABEL, &other);
+    EXPECT_EQ(list.TipTextAt({other.left + 4, (other.top + other.bottom) / 2}), L"");
+
+    // Sorting goes by the whole paths.
+    list.SortByIndex(0, false);
+    EXPECT_EQ(Cell(0, 0), shallow < deep ? shallow : deep);
+    list.SortByIndex(0, true);
+    EXPECT_EQ(Cell(0, 0), shallow < deep ? deep : shallow);
+    SaveScreenshot(form.Handle(), TestOutputDir() + L"\\tamsel-paths.bmp");
+}
+
+class TamselFocus : public TamselFormTest, public testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(TamselFocus, KeyboardStaysInTheWindow) {
+    TMainForm& form = Open({MakeItem(L"focus.txt")});
+    form.Show();
+    RunFocusCase(GetParam(), form.Handle());
+}
+
+INSTANTIATE_TEST_SUITE_P(FocusTable, TamselFocus, testing::ValuesIn(FocusCasesOf("Tamsel")),
+                         FocusCaseName);
 
 TEST_F(TamselFormTest, ScreenshotOfBothTabs) {
     std::wstring path = MakeItem(L"見本.txt", FILE_ATTRIBUTE_ARCHIVE, true);

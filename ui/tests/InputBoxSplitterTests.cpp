@@ -1,5 +1,6 @@
 // The one-line input box and the splitter.
 #include "Application.h"
+#include "Button.h"
 #include "Form.h"
 #include "InputBox.h"
 #include "InputSupport.h"
@@ -87,6 +88,42 @@ TEST_F(InputBoxTest, EscCloseBoxAndCancelButtonGiveNothing) {
         ::PostMessageW(::FindWindowExW(box, nullptr, L"Button", L"OK"), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(InputBox({.Caption = L"c", .Prompt = L"p"}), std::optional<std::wstring>(L""));
+}
+
+// As a modal dialog ends: the owner is on again before the box goes (else the activation goes to
+// another program), and its control that had the keyboard has it again.
+TEST_F(InputBoxTest, OwnerIsOnBeforeTheBoxGoesAndHasTheKeyboardBack) {
+    TButton control(Owner, {.Caption = L"持ち主のボタン"});
+    ::SetFocus(control.Handle());
+    ASSERT_EQ(::GetFocus(), control.Handle());
+    static HWND owner;
+    static int destroyed, ownerOn;
+    owner = Owner.Handle();
+    destroyed = ownerOn = 0;
+    HHOOK hook = ::SetWindowsHookExW(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            wchar_t name[16] = L"";
+            if (code == HC_ACTION && message->message == WM_DESTROY &&
+                ::GetClassNameW(message->hwnd, name, 16) && std::wstring(name) == L"TInputBox") {
+                ++destroyed;
+                ownerOn += ::IsWindowEnabled(owner) != FALSE;
+            }
+            return ::CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, ::GetCurrentThreadId());
+    for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+        AnswerBox(Seen, Owner.Handle(),
+                  [key](HWND, HWND edit) { ::PostMessageW(edit, WM_KEYDOWN, key, 0); });
+        InputBox({.Caption = L"c", .Prompt = L"p"});
+        Application().ProcessMessages();
+        EXPECT_EQ(::GetActiveWindow(), Owner.Handle()) << "key " << key;
+        EXPECT_EQ(::GetFocus(), control.Handle()) << "key " << key;
+    }
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(ownerOn, 2);
 }
 
 class TSplitForm : public TForm {

@@ -184,6 +184,50 @@ TEST(Form, ActivationGivesTheKeyboardToTheFirstTabStopThenBackToTheLastFocus) {
     EXPECT_EQ(::GetFocus(), edit);
 }
 
+// Work that switches the focused control off gives the keyboard back when it ends: to that
+// control, else to the next one that can take it; a control the user moved to keeps it.
+TEST(Form, KeyboardComesBackAfterWorkThatSwitchedTheFocusedControlOff) {
+    enum TAfter { aOnAgain, aStillOff, aGone, aUserMoved };
+    struct {
+        const char* Case;
+        TAfter After;
+        int Expected; // index of the edit with the keyboard afterwards
+    } cases[] = {{"on again", aOnAgain, 1},
+                 {"still off", aStillOff, 2},
+                 {"gone", aGone, 0},
+                 {"user moved", aUserMoved, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TTestForm form;
+        form.Create();
+        HWND edits[3];
+        for (int i = 0; i < 3; ++i)
+            edits[i] =
+                ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10,
+                                  50 + 30 * i, 100, 20, form.Handle(), nullptr, nullptr, nullptr);
+        form.Show();
+        ::SetForegroundWindow(form.Handle());
+        if (::GetActiveWindow() != form.Handle())
+            GTEST_SKIP() << "the window was not activated on this display";
+        ::SetFocus(edits[1]);
+        ASSERT_EQ(::GetFocus(), edits[1]);
+        {
+            TFocusKeeper keeper(form);
+            for (HWND edit : edits)
+                ::EnableWindow(edit, FALSE);
+            for (HWND edit : edits)
+                if (edit != edits[1] || c.After == aOnAgain || c.After == aUserMoved)
+                    ::EnableWindow(edit, TRUE);
+            if (c.After == aGone)
+                ::DestroyWindow(edits[1]);
+            if (c.After == aUserMoved)
+                ::SetFocus(edits[0]);
+        }
+        EXPECT_EQ(::GetFocus(), edits[c.Expected]);
+        form.Close();
+    }
+}
+
 TEST(Form, CreateAndDestroyHooksRunOnce) {
     TTestForm form;
     form.Create();
