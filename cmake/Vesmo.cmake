@@ -26,6 +26,20 @@ endforeach()
 file(MAKE_DIRECTORY ${VESMO_DELAY_DIR})
 add_custom_target(vesmo_delay_import_libs DEPENDS ${delay_libs})
 
+# vesmo_strip(<target>)
+# What users get carries no symbols: they go to build/symbols/<file>.debug, which the binary
+# names (.gnu_debuglink), so a debugger or addr2line still finds them for a crash address.
+set(VESMO_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/symbols)
+function(vesmo_strip target)
+    set(debug ${VESMO_SYMBOLS_DIR}/$<TARGET_FILE_NAME:${target}>.debug)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${VESMO_SYMBOLS_DIR}
+        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+        COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+        COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+        VERBATIM)
+endfunction()
+
 # vesmo_tool(<Name> LIB <static lib> SOURCES <main and .rc>)
 # A deliverable program: a thin main over the tool's static library, placed in dist/.
 function(vesmo_tool name)
@@ -37,6 +51,7 @@ function(vesmo_tool name)
     target_link_options(${name} PRIVATE -municode)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VESMO_DIST_DIR})
     vesmo_version_resource(${name} ${name}.exe)
+    vesmo_strip(${name})
 endfunction()
 
 # What every binary's version resource says. The version itself is the project's.

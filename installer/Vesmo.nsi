@@ -2,8 +2,10 @@
 ; Built by CMake: makensis -DDIST=<build/dist> -DOUTFILE=<setup.exe> -DGENERATED=<folder of
 ; Version.nsh>. It packs whichever deliverables the build has placed in DIST.
 ;
-; Command line: /S silent (every command, or those named by /TOOLS=Ferrant,Cobbet,Tamsel),
-; /D=<folder> (last, unquoted). The uninstaller takes /S (keeps the settings folder).
+; Command line: /S silent (the commands of the installation found, every command on a first
+; install, or those named by /TOOLS=Ferrant,Cobbet,Tamsel), /D=<folder> (last, unquoted). The
+; uninstaller takes /S (keeps the settings folder); with _?=<folder> it runs in place and
+; returns when it has finished.
 
 Unicode true
 Target amd64-unicode
@@ -23,6 +25,8 @@ SetCompressorDictSize 8
 !define SERVER_KEY "Software\Classes\CLSID\${CLSID}\InprocServer32"
 !define RUNONCE_KEY "Software\Microsoft\Windows\CurrentVersion\RunOnce"
 !define CLEANUP_VALUE "VesmoCleanup"
+; The same for the folder of an earlier installation that an upgrade into another folder left.
+!define CLEANUP_PREVIOUS_VALUE "VesmoCleanupPrevious"
 !define SETTINGS "$APPDATA\Marrowby\Vesmo"
 ; A file in use is renamed to <name>.<n>${OLD_SUFFIX} and deleted later.
 !define OLD_SUFFIX ".vesmo-old"
@@ -37,10 +41,14 @@ ShowUninstDetails nevershow
 AllowSkipFiles off
 
 !define MUI_ABORTWARNING
+!define MUI_ICON "${__FILEDIR__}/../shellext/Vesmo.ico"
+!define MUI_UNICON "${__FILEDIR__}/../shellext/Vesmo.ico"
 !define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The stock "アンインストール元:" does not fit its label.
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "$(UninstallFrom)"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -76,14 +84,14 @@ LangString TamselDesc ${LANG_JAPANESE} "選択した項目の日時と属性を�
 LangString TamselDesc ${LANG_ENGLISH} "Adds the command that changes the items' dates and attributes to the context menu"
 LangString OstrelDesc ${LANG_JAPANESE} "プログラムをパラメータ付きで実行します"
 LangString OstrelDesc ${LANG_ENGLISH} "Runs a program with parameters"
-LangString PimbrelDesc ${LANG_JAPANESE} "ショートカットのリンク先のプロパティを開きます"
-LangString PimbrelDesc ${LANG_ENGLISH} "Opens the properties of a shortcut's target"
 LangString UnknownTool ${LANG_JAPANESE} "/TOOLS= の名前が不明です: "
 LangString UnknownTool ${LANG_ENGLISH} "Unknown name in /TOOLS=: "
 LangString InUse ${LANG_JAPANESE} "使用中のファイルを置き換えられません: "
 LangString InUse ${LANG_ENGLISH} "Cannot replace a file in use: "
 LangString RegisterFailed ${LANG_JAPANESE} "右クリックメニュー拡張を登録できませんでした。"
 LangString RegisterFailed ${LANG_ENGLISH} "Could not register the context-menu extension."
+LangString UninstallFrom ${LANG_JAPANESE} "フォルダ:"
+LangString UninstallFrom ${LANG_ENGLISH} "Folder:"
 LangString AskSettings ${LANG_JAPANESE} "設定フォルダも削除しますか?$\r$\n${SETTINGS}"
 LangString AskSettings ${LANG_ENGLISH} "Remove the settings folder as well?$\r$\n${SETTINGS}"
 
@@ -122,6 +130,41 @@ LangString AskSettings ${LANG_ENGLISH} "Remove the settings folder as well?$\r$\
 !macroend
 
 Var SetAside ; "1" once a file in use was renamed
+
+; Deletes FOLDER\NAME; a file in use is renamed to NAME.<n>${OLD_SUFFIX} instead, to be deleted
+; later, and FLAG (a variable) becomes 1.
+!macro DeleteOrSetAside FOLDER NAME FLAG
+  Delete "${FOLDER}\${NAME}"
+  ${If} ${FileExists} "${FOLDER}\${NAME}"
+    StrCpy $1 1
+    ${Do}
+      ${IfNot} ${FileExists} "${FOLDER}\${NAME}.$1${OLD_SUFFIX}"
+        ${Break}
+      ${EndIf}
+      IntOp $1 $1 + 1
+    ${Loop}
+    Rename "${FOLDER}\${NAME}" "${FOLDER}\${NAME}.$1${OLD_SUFFIX}"
+    StrCpy ${FLAG} 1
+  ${EndIf}
+!macroend
+
+; Writes the RunOnce VALUE that deletes FOLDER's set-aside files at the next logon, then the
+; folder when that empties it. The command interpreter would expand a "%" in the folder, so
+; such a folder keeps its leftovers.
+!macro WriteFolderCleanup VALUE FOLDER
+  StrCpy $R1 0
+  ${Do}
+    StrCpy $R2 "${FOLDER}" 1 $R1
+    ${If} $R2 == ""
+    ${OrIf} $R2 == "%"
+      ${Break}
+    ${EndIf}
+    IntOp $R1 $R1 + 1
+  ${Loop}
+  ${If} $R2 == ""
+    WriteRegStr HKCU "${RUNONCE_KEY}" "${VALUE}" '"$SYSDIR\cmd.exe" /d /c del /f /q "${FOLDER}\*${OLD_SUFFIX}" & rd "${FOLDER}"'
+  ${EndIf}
+!macroend
 
 ; $0: file name in $INSTDIR. Replaces it by "$0.new", setting the old one aside when in use.
 Function SwapIn
@@ -207,6 +250,7 @@ SectionEnd
 
 Section "-Register"
   CreateDirectory "${SETTINGS}"
+  Call MakeSettingsUnicode
   !insertmacro WriteEnabled Ferrant
   !insertmacro WriteEnabled Cobbet
   !insertmacro WriteEnabled Tamsel
@@ -222,7 +266,9 @@ Section "-Register"
   ${EndIf}
 
   !insertmacro Shortcut Ostrel
-  !insertmacro Shortcut Pimbrel
+  ; Pimbrel's window is a drop target with nothing to say: it is reached by dropping a
+  ; shortcut on it, not from the Start menu, where earlier versions put it.
+  Delete "$SMPROGRAMS\Vesmo\Pimbrel.lnk"
 
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "Vesmo"
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
@@ -240,6 +286,11 @@ SectionEnd
 ; The Windows 11 menu package: its own install and uninstall sections.
 !include /CHARSET=UTF8 "${GENERATED}/MenuPackage.nsh"
 
+; Once this copy is registered (and its package with it).
+Section "-RemoveOtherCopy"
+  Call RemoveOtherCopy
+SectionEnd
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecCore} "$(CoreDesc)"
   !ifdef SecFerrant
@@ -252,6 +303,76 @@ SectionEnd
     !insertmacro MUI_DESCRIPTION_TEXT ${SecTamsel} "$(TamselDesc)"
   !endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; ---- One installation, and the user's choices kept across upgrades
+
+Var OtherCopy ; the folder of the installation found at start; "" when none
+
+; A packed tool's Enabled= in Vesmo.ini, when set, decides its preselection: an upgrade (or
+; settings kept from an earlier installation) offers the commands as the user left them.
+!macro SelectAsEnabled TOOL
+  !ifdef Sec${TOOL}
+    ClearErrors
+    ReadINIStr $R1 "${SETTINGS}\Vesmo.ini" "${TOOL}" "Enabled"
+    ${IfNot} ${Errors}
+      IntOp $R1 $R1 + 0
+      ${If} $R1 = 0
+        !insertmacro UnselectSection ${Sec${TOOL}}
+      ${Else}
+        !insertmacro SelectSection ${Sec${TOOL}}
+      ${EndIf}
+    ${EndIf}
+  !endif
+!macroend
+
+Function FindInstallation
+  ReadRegStr $OtherCopy HKCU "${UNINST_KEY}" "InstallLocation"
+  !insertmacro SelectAsEnabled Ferrant
+  !insertmacro SelectAsEnabled Cobbet
+  !insertmacro SelectAsEnabled Tamsel
+FunctionEnd
+
+; A new Vesmo.ini starts as UTF-16 with its byte-order mark, so that a Path= with any character
+; fits; an existing file keeps its encoding.
+Function MakeSettingsUnicode
+  ClearErrors
+  FileOpen $0 "${SETTINGS}\Vesmo.ini" a
+  ${IfNot} ${Errors}
+    FileSeek $0 0 END $1
+    ${If} $1 = 0
+      FileWriteWord $0 0xFEFF
+    ${EndIf}
+    FileClose $0
+  ${EndIf}
+FunctionEnd
+
+!macro DeleteOtherSetAside NAME
+  Delete "$OtherCopy\${NAME}.*${OLD_SUFFIX}"
+!macroend
+!macro RemoveFromOtherCopy NAME
+  !insertmacro DeleteOrSetAside "$OtherCopy" "${NAME}" $3
+!macroend
+
+; An upgrade into another folder than the installation found: that copy's files go (only
+; ours; the folder too once empty), so one installation remains, the one just registered.
+Function RemoveOtherCopy
+  ${If} $OtherCopy == ""
+  ${OrIf} $OtherCopy == $INSTDIR
+  ${OrIfNot} ${FileExists} "$OtherCopy\Uninstall.exe"
+    Return
+  ${EndIf}
+  StrCpy $3 0
+  !insertmacro ForEachBinary DeleteOtherSetAside
+  !insertmacro ForEachBinary RemoveFromOtherCopy
+  !ifdef MENU_PACKAGE
+    !insertmacro RemoveFromOtherCopy "${MENU_PACKAGE}"
+  !endif
+  !insertmacro RemoveFromOtherCopy "Uninstall.exe"
+  RMDir "$OtherCopy"
+  ${If} $3 == 1
+    !insertmacro WriteFolderCleanup "${CLEANUP_PREVIOUS_VALUE}" "$OtherCopy"
+  ${EndIf}
+FunctionEnd
 
 ; $R2: one name of /TOOLS=, selected when known.
 !macro SelectIfNamed TOOL
@@ -284,6 +405,7 @@ Function SelectNamed
 FunctionEnd
 
 Function .onInit
+  Call FindInstallation
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/TOOLS=" $R1
@@ -328,19 +450,8 @@ Function un.onInit
 FunctionEnd
 
 !macro UnRemove NAME
-  Delete "$INSTDIR\${NAME}"
-  ${If} ${FileExists} "$INSTDIR\${NAME}"
-    ; In use: out of the way now, deleted at the next logon.
-    StrCpy $1 1
-    ${Do}
-      ${IfNot} ${FileExists} "$INSTDIR\${NAME}.$1${OLD_SUFFIX}"
-        ${Break}
-      ${EndIf}
-      IntOp $1 $1 + 1
-    ${Loop}
-    Rename "$INSTDIR\${NAME}" "$INSTDIR\${NAME}.$1${OLD_SUFFIX}"
-    StrCpy $SetAside 1
-  ${EndIf}
+  ; In use: out of the way now, deleted at the next logon.
+  !insertmacro DeleteOrSetAside "$INSTDIR" "${NAME}" $SetAside
 !macroend
 
 Section "Uninstall"
@@ -366,27 +477,16 @@ Section "Uninstall"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   ${If} $SetAside == 1
-    ; The uninstaller is gone by then: the command interpreter deletes what is left. A "%"
-    ; in the folder would be expanded there, so such a folder keeps its leftovers.
-    StrCpy $R1 0
-    ${Do}
-      StrCpy $R2 "$INSTDIR" 1 $R1
-      ${If} $R2 == ""
-      ${OrIf} $R2 == "%"
-        ${Break}
-      ${EndIf}
-      IntOp $R1 $R1 + 1
-    ${Loop}
-    ${If} $R2 == ""
-      WriteRegStr HKCU "${RUNONCE_KEY}" "${CLEANUP_VALUE}" '"$SYSDIR\cmd.exe" /d /c del /f /q "$INSTDIR\*${OLD_SUFFIX}" & rd "$INSTDIR"'
-    ${EndIf}
+    ; The uninstaller is gone by then: the command interpreter deletes what is left.
+    !insertmacro WriteFolderCleanup "${CLEANUP_VALUE}" "$INSTDIR"
   ${Else}
     DeleteRegValue HKCU "${RUNONCE_KEY}" "${CLEANUP_VALUE}"
   ${EndIf}
 
   DeleteRegKey HKCU "${UNINST_KEY}"
 
-  MessageBox MB_YESNO|MB_ICONQUESTION "$(AskSettings)" /SD IDNO IDNO keep
+  ; Enter keeps them: deleting is the choice that cannot be undone.
+  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(AskSettings)" /SD IDNO IDNO keep
     RMDir /r "${SETTINGS}"
     RMDir "$APPDATA\Marrowby"
   keep:

@@ -173,11 +173,20 @@ void TMainForm::LoadHistory() {
     TAppIniFile ini(FArgs.SettingsFile);
     TComboBoxAf* boxes[] = {FileEdt.get(), ParametersEdt.get(), DirectoryEdt.get()};
     for (int i = 0; i < 3; ++i) {
-        std::vector<std::wstring> lines = ini.ReadSectionValues(KSections[i]);
+        std::vector<std::wstring> values; // newest first
+        for (const std::wstring& line : ini.ReadSectionValues(KSections[i]))
+            values.push_back(line.substr(line.find(L'=') + 1));
         boxes[i]->ClearItems();
-        // The first line of the section ends on top.
-        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
-            boxes[i]->PushHistory(line->substr(line->find(L'=') + 1));
+        // The first line of the section ends on top: pushing every value, the last first,
+        // leaves what pushing only the survivors leaves, so a huge section costs the window
+        // nothing.
+        const std::vector<std::wstring> items =
+            PushedHistory({values.rbegin(), values.rend()}, boxes[i]->MaxCount());
+        for (auto item = items.rbegin(); item != items.rend(); ++item)
+            boxes[i]->PushHistory(*item);
+        // The last push leaves its own letter case in the edit field.
+        if (!values.empty() && boxes[i]->Text() != values.front())
+            boxes[i]->SetText(values.front());
     }
     FModified = false;
 }

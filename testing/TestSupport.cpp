@@ -101,6 +101,18 @@ std::string ReadFileBytes(const std::wstring& path) {
     return bytes;
 }
 
+std::wstring ReadTextFile(const std::wstring& path) {
+    const std::string bytes = ReadFileBytes(path);
+    if (bytes.starts_with("\xFF\xFE"))
+        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2),
+                            (bytes.size() - 2) / sizeof(wchar_t));
+    const int length = static_cast<int>(bytes.size());
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    text.resize(static_cast<size_t>(
+        ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), length)));
+    return text;
+}
+
 bool FileExists(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -42,6 +42,8 @@ class TScratchKey {
 
 // Reads a whole file's bytes; empty when it cannot be opened.
 std::string ReadFileBytes(const std::wstring& path);
+// A text file's characters: UTF-16 LE after its byte-order mark, otherwise the ANSI code page.
+std::wstring ReadTextFile(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 
 // A drop block as the shell builds it for WM_DROPFILES: DROPFILES, then NUL-separated wide
@@ -90,6 +92,21 @@ int RunProcess(const std::wstring& commandLine, const std::vector<std::wstring>&
 // Same, without waiting: the process handle.
 TUniqueHandleH StartProcess(const std::wstring& commandLine,
                             const std::vector<std::wstring>& environment = {});
+// Ends a started program that is still running when the object goes, so that a failing check
+// does not leave it behind for the tests after this one.
+class TEndOnExit {
+  public:
+    explicit TEndOnExit(HANDLE process) : FProcess(process) {}
+    ~TEndOnExit() {
+        if (::WaitForSingleObject(FProcess, 0) == WAIT_TIMEOUT)
+            ::TerminateProcess(FProcess, 1);
+    }
+    TEndOnExit(const TEndOnExit&) = delete;
+    TEndOnExit& operator=(const TEndOnExit&) = delete;
+
+  private:
+    HANDLE FProcess;
+};
 
 // The folder of the running test program, with a trailing backslash.
 std::wstring TestProgramFolder();

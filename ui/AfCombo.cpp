@@ -517,6 +517,24 @@ void TComboBoxAf::UpdateAutoComplete() {
     }
 }
 
+std::vector<std::wstring> PushedHistory(const std::vector<std::wstring>& values, int maxCount) {
+    std::vector<std::wstring> items;
+    for (const std::wstring& value : values) {
+        auto found = std::find_if(items.begin(), items.end(), [&](const std::wstring& item) {
+            return SameTextIgnoringCase(item, value);
+        });
+        if (found == items.end()) {
+            items.insert(items.begin(), value);
+            if (maxCount > 0 && items.size() > static_cast<size_t>(maxCount))
+                items.pop_back();
+        } else {
+            // The stored item keeps its own letter case.
+            std::rotate(items.begin(), found, found + 1);
+        }
+    }
+    return items;
+}
+
 int TComboBoxAf::HistoryLimit() const {
     return FMaxCount > 0 ? FMaxCount : Count();
 }

@@ -117,6 +117,10 @@ class TFileSystemEnumerator final : public IEnumString,
 // True when the shell's namespace list object gives suggestions (its enumeration works).
 bool ShellNamespaceListWorks(IEnumString* list);
 
+// The items that TComboBoxAf::PushHistory leaves when each value is pushed in turn onto an
+// empty history of 'maxCount' entries (0 or less: no limit), worked out without a window.
+std::vector<std::wstring> PushedHistory(const std::vector<std::wstring>& values, int maxCount);
+
 class TComboBoxAf : public TComboBox {
   public:
     struct TArgs {

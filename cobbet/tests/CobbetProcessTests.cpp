@@ -76,14 +76,7 @@ TEST(CobbetProcess, PathsOverDdeThenCopyOnTheToolBarPutsNamesOnTheClipboardAndEn
     SetClipboardText(nullptr, L"before");
     TUniqueHandleH process = StartProcess(L"\"" + CobbetExe() + L"\"");
     ASSERT_TRUE(process);
-    // A failing check must not leave the program running for the tests after this one.
-    struct TEndOnExit {
-        HANDLE Process;
-        ~TEndOnExit() {
-            if (::WaitForSingleObject(Process, 0) == WAIT_TIMEOUT)
-                ::TerminateProcess(Process, 1);
-        }
-    } endOnExit{process.Get()};
+    TEndOnExit endOnExit(process.Get());
     DWORD pid = ::GetProcessId(process.Get());
     // Received order, duplicates kept; "データ" is in the system code page.
     ASSERT_TRUE(HandOver(process.Get(), "C:\\z\\b.txt\r\nC:\\\x83\x66\x81\x5B\x83\x5E\\A.txt\r\n"));

@@ -66,9 +66,9 @@ TEST_F(IniFileTest, QuotedStringKeepsBlanksAndComesBackWithoutApostrophes) {
 
     EXPECT_EQ(L"  C:\\a b\\x.exe  ", ini.ReadString(L"File", L"0", L"?"));
     EXPECT_EQ(L"", ini.ReadString(L"File", L"1", L"?"));
-    std::string bytes = ReadFileBytes(FName);
-    EXPECT_NE(std::string::npos, bytes.find("0='  C:\\a b\\x.exe  '"));
-    EXPECT_NE(std::string::npos, bytes.find("1=''"));
+    std::wstring text = ReadTextFile(FName);
+    EXPECT_NE(std::wstring::npos, text.find(L"0='  C:\\a b\\x.exe  '"));
+    EXPECT_NE(std::wstring::npos, text.find(L"1=''"));
 }
 
 TEST_F(IniFileTest, JapaneseValuesRoundTrip) {

@@ -55,18 +55,23 @@ TEST(IniFileDamaged, EachFileGivesItsValuesOrTheDefaults) {
         EXPECT_EQ(ini.ReadString(L"LastTarget", L"Folder", L""), c.Folder);
         EXPECT_EQ(ini.ReadInteger(L"Values", L"Number", 42), c.Number);
         EXPECT_EQ(ini.ReadBool(L"Values", L"Missing", true), true);
-        ini.ReadSections();
-        ini.ReadSectionValues(L"LastTarget");
+        // A section read in one piece gives what reading it key by key gives.
+        for (const std::wstring& section : ini.ReadSections()) {
+            std::vector<std::wstring> keyByKey;
+            for (const std::wstring& key : ini.ReadSection(section))
+                keyByKey.push_back(key + L"=" + ini.ReadString(section, key, L""));
+            EXPECT_EQ(ini.ReadSectionValues(section), keyByKey) << testing::PrintToString(section);
+        }
         EXPECT_EQ(ReadFileBytes(ini.FileName()), c.Bytes) << "a read changed the file";
     }
 }
 
-TEST(IniFileDamaged, HugeValueIsCutAtTheReadBufferAndKeptWholeByAWrite) {
+TEST(IniFileDamaged, HugeValueIsReadWholeAndKeptWholeByAWrite) {
     TTempDir dir;
     const std::string huge(200000, 'v');
     TAppIniFile ini(
         dir.WriteFile(L"huge.ini", "[A]\r\nBig=" + huge + "\r\nSmall=s\r\n[B]\r\nK=k\r\n"));
-    EXPECT_EQ(ini.ReadString(L"A", L"Big", L""), std::wstring(2047, L'v'));
+    EXPECT_EQ(ini.ReadString(L"A", L"Big", L""), std::wstring(200000, L'v'));
     EXPECT_EQ(ini.ReadString(L"A", L"Small", L""), L"s");
     ini.WriteString(L"B", L"K", L"新しい値");
     // The user's other values are all there, the huge one whole.

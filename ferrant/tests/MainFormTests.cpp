@@ -281,6 +281,27 @@ TEST_F(FerrantForm, CopySendsEachSourceUnderItsGridNameAndCloses) {
     EXPECT_EQ(TAppIniFile(Ini).ReadString(L"LastTarget", L"Folder", L""), target);
 }
 
+TEST_F(FerrantForm, TargetOutsideTheCodePageIsTheNextStartsTarget) {
+    // An ANSI file of an earlier version, with a value of the user's beside ours.
+    Dir.WriteFile(L"Ferrant.ini", "[LastTarget]\r\nFolder=C:\\\r\n[Other]\r\nKeep=\x92\x6c\r\n");
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a");
+    std::wstring target = Dir.MakeDir(L"Café 한글 😀");
+    Open({a});
+    SelectTarget(target);
+    PressCtrl(Editor(), 'C');
+    ASSERT_TRUE(Form->Closed());
+    EXPECT_EQ(ReadFileBytes(target + L"\\a.txt"), "a");
+    Form.reset();
+    EXPECT_EQ(TAppIniFile(Ini).ReadString(L"Other", L"Keep", L""), L"値");
+
+    TCatchErrors errors;
+    Open();
+    EXPECT_EQ(Form->LastTarget(), target);
+    Form->CdTargetAct->Execute();
+    EXPECT_EQ(Form->FolderView->Path(), target);
+    EXPECT_EQ(errors.Messages, std::vector<std::wstring>{});
+}
+
 TEST_F(FerrantForm, MoveRemovesTheSourcesAndStoresAnUnchangedTargetNotAgain) {
     std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b");
     std::wstring target = Dir.MakeDir(L"dst");

@@ -1,6 +1,7 @@
 // The setup program and the zip as a user gets them: silent installs into a temporary folder,
-// what they leave on the desktop, upgrades over a loaded extension, the uninstaller, and the
-// version resources of every shipped binary.
+// what they leave on the desktop, upgrades over a loaded extension or into another folder, the
+// user's choices kept, the uninstaller, and the version resources and icons of every shipped
+// binary.
 #include "ExplorerCommand.h"
 #include "ShellExt.h"
 #include "ShellExtTestSupport.h"
@@ -13,6 +14,7 @@
 #include <shlobj.h>
 #include <winver.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -22,8 +24,8 @@ const std::wstring Version = L"" VESMO_VERSION;
 const wchar_t UninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vesmo";
 const wchar_t RunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const wchar_t CleanupValue[] = L"VesmoCleanup";
+const wchar_t CleanupPreviousValue[] = L"VesmoCleanupPrevious";
 const wchar_t* const MenuTools[] = {L"Ferrant", L"Cobbet", L"Tamsel"};
-const wchar_t* const StartMenuTools[] = {L"Ostrel", L"Pimbrel"};
 const wchar_t* const Binaries[] = {L"Vesmo.x64.dll", L"Ferrant.exe", L"Cobbet.exe",
                                    L"Tamsel.exe",    L"Ostrel.exe",  L"Pimbrel.exe"};
 
@@ -39,6 +41,11 @@ std::wstring DistDir() {
 
 std::wstring SetupPath() {
     return DistDir() + L"\\VesmoSetup-" + Version + L"-x64.exe";
+}
+
+// The icon the setup program and the uninstaller carry (copied beside the build's installer).
+std::wstring VesmoIcon() {
+    return FullPath(TestProgramFolder() + L"..\\installer\\Vesmo.ico");
 }
 
 bool Packed(const std::wstring& binary) {
@@ -157,6 +164,101 @@ std::optional<TVersionInfo> ReadVersionInfo(const std::wstring& path) {
     return info;
 }
 
+// The images of a program's first icon group, each as its RT_ICON bytes.
+std::vector<std::string> IconImages(const std::wstring& program) {
+    std::vector<std::string> images;
+    TModule module(::LoadLibraryExW(program.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!module)
+        return images;
+    LPCWSTR group = nullptr;
+    ::EnumResourceNamesW(
+        module.Get(), RT_GROUP_ICON,
+        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
+            *reinterpret_cast<LPCWSTR*>(param) = name;
+            return FALSE;
+        },
+        reinterpret_cast<LONG_PTR>(&group));
+    HRSRC found = group ? ::FindResourceW(module.Get(), group, RT_GROUP_ICON) : nullptr;
+    auto* directory =
+        found ? static_cast<const BYTE*>(::LockResource(::LoadResource(module.Get(), found)))
+              : nullptr;
+    if (!directory)
+        return images;
+    const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
+    for (WORD i = 0; i < count; ++i) {
+        // GRPICONDIRENTRY: 14 bytes, the icon's resource id last.
+        const WORD id = *reinterpret_cast<const WORD*>(directory + 6 + 14 * i + 12);
+        HRSRC icon = ::FindResourceW(module.Get(), MAKEINTRESOURCEW(id), RT_ICON);
+        if (icon)
+            images.emplace_back(
+                static_cast<const char*>(::LockResource(::LoadResource(module.Get(), icon))),
+                ::SizeofResource(module.Get(), icon));
+    }
+    return images;
+}
+
+// The images of an .ico file.
+std::vector<std::string> IcoImages(const std::string& ico) {
+    std::vector<std::string> images;
+    const WORD count = ico.size() >= 6 ? *reinterpret_cast<const WORD*>(ico.data() + 4) : 0;
+    for (WORD i = 0; i < count; ++i) {
+        // ICONDIRENTRY: 16 bytes, the image's size and offset last.
+        const char* entry = ico.data() + 6 + 16 * i;
+        const DWORD size = *reinterpret_cast<const DWORD*>(entry + 8);
+        const DWORD offset = *reinterpret_cast<const DWORD*>(entry + 12);
+        images.push_back(ico.substr(offset, size));
+    }
+    return images;
+}
+
+// The top-level windows of a process that are shown.
+std::vector<HWND> ProcessWindows(DWORD processId) {
+    struct TFind {
+        DWORD ProcessId;
+        std::vector<HWND> Found;
+    } find{processId, {}};
+    ::EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* find = reinterpret_cast<TFind*>(param);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == find->ProcessId && ::IsWindowVisible(window))
+                find->Found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.Found;
+}
+
+// The texts of a window's children, joined (asked of the controls themselves: they belong to
+// another program).
+std::wstring ChildTexts(HWND window) {
+    std::wstring texts;
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            wchar_t text[512] = L"";
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutW(child, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text),
+                                  SMTO_ABORTIFHUNG, 2000, &ignored);
+            *reinterpret_cast<std::wstring*>(param) += std::wstring(text) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// Enter, posted to the control of another program's window that has the keyboard.
+void PressEnterIn(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info);
+    HWND target = info.hwndFocus ? info.hwndFocus : window;
+    ::PostMessageW(target, WM_KEYDOWN, VK_RETURN, 1);
+    ::PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC0000001);
+}
+
 class InstallerTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -166,20 +268,27 @@ class InstallerTest : public ::testing::Test {
 
     void TearDown() override {
         // A failed case must not leave an installation behind for the next one.
-        if (FileExists(Dir() + L"\\Uninstall.exe"))
-            RunProcess(L"\"" + Dir() + L"\\Uninstall.exe\" /S _?=" + Dir(), {}, 60000);
+        for (const std::wstring& dir : {Dir(), OtherDir()}) {
+            if (FileExists(dir + L"\\Uninstall.exe"))
+                RunProcess(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, {}, 60000);
+        }
         TRegistry(KEY_ALL_ACCESS).DeleteKey(UninstallKey);
         TRegistry runOnce;
-        if (runOnce.OpenKey(RunOnceKey, false))
+        if (runOnce.OpenKey(RunOnceKey, false)) {
             runOnce.DeleteValue(CleanupValue);
+            runOnce.DeleteValue(CleanupPreviousValue);
+        }
         THandlerModule(DistDll()).Unregister();
     }
 
     // An install folder whose name needs quoting and is not ASCII.
     std::wstring Dir() const { return FTemp.Path() + L"\\Vesmo テスト"; }
+    std::wstring OtherDir() const { return FTemp.Path() + L"\\別の場所\\Vesmo"; }
 
-    int Setup(const std::wstring& options) const {
-        return RunProcess(L"\"" + SetupPath() + L"\" /S " + options + L" /D=" + Dir(), {}, 60000);
+    int Setup(const std::wstring& options, const std::wstring& dir = L"") const {
+        return RunProcess(L"\"" + SetupPath() + L"\" /S " + options + L" /D=" +
+                              (dir.empty() ? Dir() : dir),
+                          {}, 60000);
     }
 
     // The uninstaller as the uninstall entry starts it: it runs from a copy of itself, so
@@ -244,14 +353,13 @@ TEST_F(InstallerTest, SilentInstallWithChosenToolsLeavesAWorkingExtension) {
     EXPECT_EQ(1u, RegDword(UninstallKey, L"NoModify"));
     EXPECT_EQ(1u, RegDword(UninstallKey, L"NoRepair"));
 
-    for (const wchar_t* tool : StartMenuTools) {
-        const std::wstring link = StartMenuFolder() + L"\\" + tool + L".lnk";
-        if (Packed(std::wstring(tool) + L".exe")) {
-            EXPECT_EQ(dir + tool + L".exe", ShortcutTarget(link)) << tool;
-        } else {
-            EXPECT_FALSE(FileExists(link)) << tool << " is not packed";
-        }
+    // Ostrel in the Start menu; Pimbrel, a drop target, is not.
+    if (Packed(L"Ostrel.exe")) {
+        EXPECT_EQ(dir + L"Ostrel.exe", ShortcutTarget(StartMenuFolder() + L"\\Ostrel.lnk"));
     }
+    EXPECT_FALSE(FileExists(StartMenuFolder() + L"\\Pimbrel.lnk"));
+    // The uninstaller shows Vesmo's icon in "Apps & features".
+    EXPECT_EQ(IconImages(dir + L"Uninstall.exe"), IcoImages(ReadFileBytes(VesmoIcon())));
 
     // The extension the file manager would load now.
     const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
@@ -357,6 +465,151 @@ TEST_F(InstallerTest, UpgradeReplacesTheExtensionWhileTheOldOneIsLoaded) {
     const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
     EXPECT_EQ((std::vector<std::wstring>{L"クリップボードに送る(&C)", L"日時と属性"}),
               MenuCaptions(installed, file));
+}
+
+TEST_F(InstallerTest, UpgradeKeepsTheCommandsTheUserChose) {
+    FIni.Remove();
+    ASSERT_EQ(0, Setup(L"/TOOLS=Ferrant,Tamsel"));
+    // A settings file the setup program creates holds any character.
+    EXPECT_TRUE(
+        ReadFileBytes(AppDataFileName(L"Marrowby\\Vesmo\\Vesmo.ini")).starts_with("\xFF\xFE"));
+    // An earlier version's Start-menu entry for Pimbrel.
+    ASSERT_TRUE(::CopyFileW((StartMenuFolder() + L"\\Ostrel.lnk").c_str(),
+                            (StartMenuFolder() + L"\\Pimbrel.lnk").c_str(), FALSE));
+
+    struct {
+        const wchar_t* Options;
+        std::vector<std::wstring> Enabled;
+    } const upgrades[] = {
+        {L"", {L"Ferrant", L"Tamsel"}},  // silent, without /TOOLS=: as installed
+        {L"/TOOLS=Cobbet", {L"Cobbet"}}, // named commands decide
+        {L"", {L"Cobbet"}},
+    };
+    for (const auto& upgrade : upgrades) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(upgrade.Options)));
+        ASSERT_EQ(0, Setup(upgrade.Options));
+        for (const wchar_t* tool : MenuTools) {
+            if (!Packed(std::wstring(tool) + L".exe"))
+                continue;
+            const bool enabled = std::find(upgrade.Enabled.begin(), upgrade.Enabled.end(), tool) !=
+                                 upgrade.Enabled.end();
+            EXPECT_EQ(enabled ? L"1" : L"0", IniString(tool, L"Enabled")) << tool;
+            EXPECT_EQ(enabled ? std::optional<std::wstring>(Dir() + L"\\") : std::nullopt,
+                      RegString(EnablingKeyPath(), tool))
+                << tool;
+        }
+    }
+    EXPECT_FALSE(FileExists(StartMenuFolder() + L"\\Pimbrel.lnk"));
+}
+
+TEST_F(InstallerTest, InstallingIntoAnotherFolderLeavesOneInstallation) {
+    ASSERT_EQ(0, Setup(L"/TOOLS=Cobbet"));
+    const std::wstring first = Dir() + L"\\", second = OtherDir() + L"\\";
+    const std::wstring mine = FTemp.WriteFile(L"Vesmo テスト\\mine.txt", "the user's");
+    std::optional<std::wstring> cleanup;
+    {
+        // As the file manager holds it: the old extension stays loaded.
+        TModule old(::LoadLibraryW((first + L"Vesmo.x64.dll").c_str()));
+        ASSERT_TRUE(old);
+        ASSERT_EQ(0, Setup(L"", OtherDir()));
+
+        EXPECT_EQ(OtherDir(), RegString(UninstallKey, L"InstallLocation"));
+        EXPECT_EQ(second + L"Vesmo.x64.dll", RegString(EnablingKeyPath(), L""));
+        EXPECT_EQ(second, RegString(EnablingKeyPath(), L"Cobbet")) << "the choice came along";
+        EXPECT_EQ(std::nullopt, RegString(EnablingKeyPath(), L"Tamsel"));
+        for (const wchar_t* binary : Binaries) {
+            EXPECT_FALSE(FileExists(first + binary)) << binary;
+            EXPECT_EQ(Packed(binary), FileExists(second + binary)) << binary;
+        }
+        EXPECT_FALSE(FileExists(first + L"Uninstall.exe"));
+        EXPECT_TRUE(FileExists(second + L"Uninstall.exe"));
+        EXPECT_TRUE(FileExists(mine)) << "only our files go";
+        if (Packed(L"Ostrel.exe")) {
+            EXPECT_EQ(second + L"Ostrel.exe", ShortcutTarget(StartMenuFolder() + L"\\Ostrel.lnk"));
+        }
+        EXPECT_TRUE(FileExists(first + L"Vesmo.x64.dll.1.vesmo-old")) << "set aside";
+        cleanup = RegString(RunOnceKey, CleanupPreviousValue);
+        ASSERT_TRUE(cleanup);
+    }
+    // The next logon.
+    RunProcess(*cleanup);
+    EXPECT_FALSE(FileExists(first + L"Vesmo.x64.dll.1.vesmo-old"));
+    EXPECT_TRUE(FileExists(mine));
+    EXPECT_EQ(ReadFileBytes(DistDll()), ReadFileBytes(second + L"Vesmo.x64.dll"));
+}
+
+TEST_F(InstallerTest, EnterOnTheUninstallersQuestionKeepsTheSettings) {
+    ASSERT_EQ(0, Setup(L""));
+    const std::wstring settings = AppDataFileName(L"Marrowby\\Vesmo\\Vesmo.ini");
+    // In place, so the process seen here is the one showing the windows.
+    TUniqueHandleH uninstaller = StartProcess(L"\"" + Dir() + L"\\Uninstall.exe\" _?=" + Dir());
+    ASSERT_TRUE(uninstaller);
+    TEndOnExit endOnExit(uninstaller.Get());
+    const DWORD pid = ::GetProcessId(uninstaller.Get());
+    auto windowWith = [&](const std::wstring& text) -> HWND {
+        for (HWND window : ProcessWindows(pid))
+            if (ChildTexts(window).find(text) != std::wstring::npos)
+                return window;
+        return nullptr;
+    };
+
+    // The confirmation page: Enter starts.
+    HWND main = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (main = windowWith(Dir())) != nullptr; }, 20000));
+    PressEnterIn(main);
+    HWND question = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return (question = windowWith(L"設定フォルダも削除しますか")) != nullptr; }, 20000));
+    // The button Enter presses is the one with the keyboard: いいえ.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ::GetGUIThreadInfo(::GetWindowThreadProcessId(question, nullptr), &info);
+            return info.hwndFocus && ::GetParent(info.hwndFocus) == question;
+        },
+        5000));
+    EXPECT_EQ(IDNO, ::GetDlgCtrlID(info.hwndFocus));
+    PressEnterIn(question);
+    ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(question); }, 10000));
+    // Done: Enter on the Close button, once it shows, ends it.
+    DWORD pressed = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (::WaitForSingleObject(uninstaller.Get(), 0) == WAIT_OBJECT_0)
+                return true;
+            if (::GetTickCount() - pressed > 500) {
+                PressEnterIn(main);
+                pressed = ::GetTickCount();
+            }
+            return false;
+        },
+        20000));
+
+    EXPECT_FALSE(KeyExists(UninstallKey));
+    EXPECT_FALSE(FileExists(Dir() + L"\\Vesmo.x64.dll"));
+    EXPECT_TRUE(FileExists(settings));
+    EXPECT_EQ(L"D:\\Elsewhere\\", IniString(L"Ferrant", L"Path"));
+}
+
+TEST_F(InstallerTest, SilentUninstallInPlaceReturnsWhenItHasFinished) {
+    ASSERT_EQ(0, Setup(L""));
+    ASSERT_EQ(0, RunProcess(L"\"" + Dir() + L"\\Uninstall.exe\" /S _?=" + Dir(), {}, 60000));
+    // Nothing to wait for.
+    EXPECT_FALSE(KeyExists(UninstallKey));
+    EXPECT_FALSE(KeyExists(ClassKeyPath()));
+    EXPECT_FALSE(FileExists(StartMenuFolder()));
+    for (const wchar_t* binary : Binaries)
+        EXPECT_FALSE(FileExists(Dir() + L"\\" + binary)) << binary;
+    EXPECT_EQ(L"D:\\Elsewhere\\", IniString(L"Ferrant", L"Path"));
+    // A running program cannot delete itself: the README says to delete it afterwards.
+    EXPECT_TRUE(FileExists(Dir() + L"\\Uninstall.exe"));
+}
+
+TEST(PackageTest, TheSetupProgramShowsVesmosIcon) {
+    const std::vector<std::string> images = IconImages(SetupPath());
+    EXPECT_FALSE(images.empty());
+    EXPECT_EQ(images, IcoImages(ReadFileBytes(VesmoIcon())));
 }
 
 namespace {

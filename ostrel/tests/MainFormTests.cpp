@@ -157,6 +157,47 @@ TEST_F(OstrelForm, HistoryShowsTheLastRunAndKeepsTheTopOfLongSections) {
     EXPECT_TRUE(Form->OpenButton->Enabled());
 }
 
+TEST_F(OstrelForm, HugeSectionGivesItsFirstEightValues) {
+    std::string file = "[File]\r\n0='C:\\x.exe'\r\n1='C:\\X.EXE'\r\n";
+    for (int i = 2; i < 50000; ++i)
+        file += std::to_string(i) + "='C:\\a" + std::to_string(i) + ".exe'\r\n";
+    WriteSettings(file);
+    Start();
+    EXPECT_EQ(Form->FileEdt->Items(),
+              (TStrings{L"C:\\X.EXE", L"C:\\a2.exe", L"C:\\a3.exe", L"C:\\a4.exe", L"C:\\a5.exe",
+                        L"C:\\a6.exe", L"C:\\a7.exe", L"C:\\a8.exe"}));
+    EXPECT_EQ(Form->FileEdt->Text(), L"C:\\x.exe");
+    EXPECT_FALSE(Form->Modified());
+}
+
+TEST_F(OstrelForm, EntriesKeepEveryCharacterAtAnyLengthUntilTheNextStart) {
+    // An ANSI file of an earlier version, which must take characters outside its code page.
+    WriteSettings("[Directory]\r\n0='C:\\\x83\x66\x81\x5B\x83\x5E'\r\n");
+    const std::wstring missing = Dir / L"café 한글 😀.exe";
+    std::wstring parameters = L"\"" + Dir / L"café 한글 😀.txt\" ";
+    while (parameters.size() < 3003)
+        parameters += L"長い引数 ";
+    parameters.resize(3003);
+    Start();
+    ASSERT_EQ(Form->DirectoryEdt->Text(), L"C:\\データ");
+    Form->FileEdt->SetText(missing);
+    Form->ParametersEdt->SetText(parameters);
+    {
+        // The shell says it cannot find the program; the window stays with its history.
+        TMessageBoxWatcher shellMessage(L"", 3000);
+        Form->OpenAct->Execute();
+    }
+    Form->CancelAct->Execute();
+    ASSERT_TRUE(Form->Closed());
+    Form.reset();
+
+    Start();
+    EXPECT_EQ(Form->FileEdt->Text(), missing);
+    EXPECT_EQ(Form->ParametersEdt->Text(), parameters);
+    EXPECT_EQ(Form->ParametersEdt->Items(), TStrings{parameters});
+    EXPECT_EQ(Form->DirectoryEdt->Text(), L"C:\\データ");
+}
+
 TEST_F(OstrelForm, DamagedSettingsGiveWhatIsReadableAndAreLeftAsTheyWere) {
     std::string junk;
     for (int i = 0; i < 3000; ++i)
@@ -271,11 +312,13 @@ TEST_F(OstrelForm, EnterRunsTheProgramWithTheDocumentInTheDirectoryAndSavesTheHi
     EXPECT_EQ(ini.ReadSectionValues(L"File"), TStrings{L"0=" + RecorderExe()});
     EXPECT_EQ(ini.ReadSectionValues(L"Parameters"), TStrings{L"0=" + document});
     EXPECT_EQ(ini.ReadSectionValues(L"Directory"), TStrings{L"0=" + work});
-    std::string text = SettingsText();
-    EXPECT_NE(text.find("[File]"), std::string::npos);
-    EXPECT_LT(text.find("[File]"), text.find("[Parameters]"));
-    EXPECT_LT(text.find("[Parameters]"), text.find("[Directory]"));
-    EXPECT_NE(text.find("[File]\r\n0='"), std::string::npos) << text;
+    // A new settings file holds every character: UTF-16 with its mark.
+    EXPECT_TRUE(SettingsText().starts_with("\xFF\xFE"));
+    std::wstring text = ReadTextFile(Settings);
+    EXPECT_NE(text.find(L"[File]"), std::wstring::npos);
+    EXPECT_LT(text.find(L"[File]"), text.find(L"[Parameters]"));
+    EXPECT_LT(text.find(L"[Parameters]"), text.find(L"[Directory]"));
+    EXPECT_NE(text.find(L"[File]\r\n0='"), std::wstring::npos) << testing::PrintToString(text);
 }
 
 TEST_F(OstrelForm, NinthFileDropsTheOldestAndEmptyValuesAreKept) {
@@ -295,7 +338,7 @@ TEST_F(OstrelForm, NinthFileDropsTheOldestAndEmptyValuesAreKept) {
     EXPECT_EQ(files.front(), L"0=" + RecorderExe());
     EXPECT_EQ(files.back(), L"7=C:\\old6.exe");
     EXPECT_EQ(ini.ReadSectionValues(L"Parameters"), TStrings{L"0="});
-    EXPECT_NE(SettingsText().find("[Parameters]\r\n0=''"), std::string::npos) << SettingsText();
+    EXPECT_NE(ReadTextFile(Settings).find(L"[Parameters]\r\n0=''"), std::wstring::npos);
 }
 
 TEST_F(OstrelForm, UnchangedRunLeavesTheSettingsFileUntouched) {

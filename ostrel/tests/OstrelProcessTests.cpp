@@ -47,13 +47,7 @@ TEST(OstrelProcess, ProgramAndDocumentOnTheCommandLineRunWithEnter) {
                                              L"\" \"" + document + L"\"",
                                          {L"OSTREL_RECORD=" + record, L"PATHEXT=.COM;.EXE"});
     ASSERT_TRUE(ostrel);
-    struct TEndOnExit {
-        HANDLE Process;
-        ~TEndOnExit() {
-            if (::WaitForSingleObject(Process, 0) == WAIT_TIMEOUT)
-                ::TerminateProcess(Process, 1);
-        }
-    } endOnExit{ostrel.Get()};
+    TEndOnExit endOnExit(ostrel.Get());
     // The Open button takes the keyboard once the paths are in: then Enter runs.
     HWND open = nullptr;
     ASSERT_TRUE(PumpUntil(

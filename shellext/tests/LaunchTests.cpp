@@ -177,6 +177,41 @@ TEST_F(LaunchTest, MenuDriverDoesTheFileManagersPart) {
     EXPECT_EQ(paths[0] + L"\r\n" + paths[1] + L"\r\n", UpToNul(received.Text));
 }
 
+TEST_F(LaunchTest, SelectionFromSeveralFoldersAndDrivesArrivesWhole) {
+    // As search results give it: items of several folders, one of them on another drive.
+    const std::wstring other =
+        L"Z:\\tmp\\vesmo_launch_" + std::to_wstring(::GetCurrentProcessId()) + L" 別のドライブ.txt";
+    {
+        TFileHandle file(
+            ::CreateFileW(other.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file) << "no Z:\\tmp";
+    }
+    struct TRemove {
+        std::wstring Path;
+        ~TRemove() { ::DeleteFileW(Path.c_str()); }
+    } remove{other};
+    const std::vector<std::vector<std::wstring>> selections = {
+        {File(L"a.txt"), FDir.WriteFile(L"selection\\sub\\深い\\b.txt", "x"),
+         FDir.WriteFile(L"elsewhere\\c.txt", "x")},
+        {File(L"d.txt"), other},
+    };
+    // One tool per selection: a stand-in serves one hand-over.
+    for (UINT offset : {1u, 2u}) {
+        const std::vector<std::wstring>& paths = selections[offset - 1];
+        const wchar_t* tool = CommandAt(offset).Tool;
+        InstallTool(FTools, tool);
+        SetToolFolder(tool, FTools.c_str());
+        Select(paths);
+        EXPECT_EQ(L"", Invoke(offset, 1500));
+        TReceived received;
+        ASSERT_TRUE(WaitForReceived(FTools, tool, received));
+        std::wstring expected;
+        for (const std::wstring& path : paths)
+            expected += path + L"\r\n";
+        EXPECT_EQ(expected, UpToNul(received.Text));
+    }
+}
+
 namespace {
 
 // Every process's parent, from one snapshot.

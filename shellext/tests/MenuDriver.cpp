@@ -5,7 +5,7 @@
 //   menu_driver.exe path...                 a window; right-click it for the menu
 //   menu_driver.exe --command N path...     invokes command N at once (for scripts)
 //
-// The paths must lie in one folder, as a file manager's selection does.
+// The paths may lie in several folders, as the file manager's search results do.
 #include "Handles.h"
 #include "ShellHost.h"
 
@@ -157,7 +157,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (!Module)
         return Fail(L"Cannot load " + dll);
     if (Paths.empty())
-        return Fail(L"Give the paths of the selection (one folder) on the command line.");
+        return Fail(L"Give the paths of the selection on the command line.");
 
     int exitCode = 0;
     if (command >= 0) {

@@ -20,11 +20,6 @@ using Microsoft::WRL::ComPtr;
 // build/dist/Vesmo.x64.dll, as a full path.
 std::wstring DistDll();
 
-// A DROPFILES block: the header, then 'list' as it stands (NULs included).
-HGLOBAL MakeDropBlock(const std::wstring& list, bool wide = true, DWORD offset = 0);
-// A data object that gives the block for CF_HDROP, or fails GetData with the result.
-ComPtr<IDataObject> BlockDataObject(HGLOBAL block, HRESULT result = S_OK);
-
 // A selection as the Windows 11 menu hands it over, of items that give these paths as their
 // file-system paths whatever their length (the shell here parses none beyond MAX_PATH). An
 // empty path stands for an item without one, as a virtual item is.

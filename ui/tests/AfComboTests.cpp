@@ -99,6 +99,25 @@ TEST_P(HistoryPush, PutsTheValueOnTopAndInTheBox) {
     // The box holds exactly the pushed text, also where the stored item differs in case.
     EXPECT_EQ(box.Text(), c.Value);
     EXPECT_EQ(box.ItemIndex(), 0);
+    // Worked out without the window, the same pushes give the same list.
+    TStrings pushes(c.Before.rbegin(), c.Before.rend());
+    pushes.push_back(c.Value);
+    EXPECT_EQ(PushedHistory(pushes, c.MaxCount), c.After);
+}
+
+TEST(HistoryCombo, PushedHistoryAgreesWithTheBoxOnLongMixedSequences) {
+    const TStrings words{L"a", L"A", L"b", L"B", L"c", L"", L"日本", L"ｄ", L"Ｄ", L"e", L"f"};
+    for (int maxCount : {3, 8, 0}) {
+        auto form = MakeForm({.MaxCount = maxCount});
+        TStrings pushes;
+        unsigned seed = 12345;
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245 + 12345;
+            pushes.push_back(words[(seed >> 16) % words.size()]);
+            form->Box->PushHistory(pushes.back());
+        }
+        EXPECT_EQ(PushedHistory(pushes, maxCount), form->Box->Items()) << maxCount;
+    }
 }
 
 const TStrings KEight{L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h"};
