@@ -6,6 +6,8 @@
 #include <mlang.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -104,7 +106,8 @@ TDoubleByteStats ScanEucJp(std::string_view bytes) {
     return stats;
 }
 
-int ServiceDetect(const BYTE* bytes, size_t length, DWORD flags, UINT preferred, bool& answered) {
+// The service takes the bytes as writable; `bytes` may be handed to it as they are.
+int ServiceDetect(CHAR* bytes, size_t length, DWORD flags, UINT preferred, bool& answered) {
     answered = false;
     TComInit com;
     ComPtr<IMultiLanguage2> service;
@@ -112,17 +115,55 @@ int ServiceDetect(const BYTE* bytes, size_t length, DWORD flags, UINT preferred,
                                   KIIDMultiLanguage2,
                                   reinterpret_cast<void**>(service.GetAddressOf()))))
         return -1;
-    std::vector<CHAR> buffer(bytes, bytes + length);
     INT size = static_cast<INT>(length);
     DetectEncodingInfo info[1]{};
     INT count = 1;
-    HRESULT result =
-        service->DetectInputCodepage(flags, preferred, buffer.data(), &size, info, &count);
+    HRESULT result = service->DetectInputCodepage(flags, preferred, bytes, &size, info, &count);
     if (result == E_NOTIMPL)
         return -1;
     answered = true;
     return result == S_OK && count > 0 ? static_cast<int>(info[0].nCodePage) : -1;
 }
+
+// The service's answer, or our own detector's where the service cannot detect.
+int DetectWritable(DWORD flags, UINT preferred, CHAR* bytes, size_t length) {
+    bool answered = false;
+    int codePage = ServiceDetect(bytes, length, flags, preferred, answered);
+    if (answered)
+        return codePage;
+    return DetectJapaneseCodePage(std::string_view(bytes, length));
+}
+
+// A private, writable view of a whole file: the service may write to it, the file never
+// changes. Empty for an empty file or where the file cannot be mapped.
+class TFileView {
+  public:
+    explicit TFileView(HANDLE file) {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(file, &size) || size.QuadPart <= 0 ||
+            static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX)
+            return;
+        TUniqueHandleH mapping(::CreateFileMappingW(file, nullptr, PAGE_WRITECOPY, 0, 0, nullptr));
+        if (!mapping)
+            return;
+        FData = static_cast<CHAR*>(::MapViewOfFile(mapping.Get(), FILE_MAP_COPY, 0, 0, 0));
+        if (FData)
+            FSize = static_cast<size_t>(size.QuadPart);
+    }
+    ~TFileView() {
+        if (FData)
+            ::UnmapViewOfFile(FData);
+    }
+    TFileView(const TFileView&) = delete;
+    TFileView& operator=(const TFileView&) = delete;
+    CHAR* Data() const { return FData; }
+    size_t Size() const { return FSize; }
+    bool Mapped() const { return FData != nullptr; }
+
+  private:
+    CHAR* FData = nullptr;
+    size_t FSize = 0;
+};
 
 } // namespace
 
@@ -160,25 +201,25 @@ int DetectJapaneseCodePage(std::string_view bytes) {
 }
 
 int DetectCodePage(DWORD flags, UINT preferredCodePage, const BYTE* bytes, size_t length) {
-    bool answered = false;
-    int codePage = ServiceDetect(bytes, length, flags, preferredCodePage, answered);
-    if (answered)
-        return codePage;
-    return DetectJapaneseCodePage(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    std::vector<CHAR> buffer(bytes, bytes + length);
+    return DetectWritable(flags, preferredCodePage, buffer.data(), buffer.size());
 }
 
 int DetectStreamCodePage(DWORD flags, UINT preferredCodePage, HANDLE file) {
+    TFileView view(file);
+    if (view.Mapped())
+        return DetectWritable(flags, preferredCodePage, view.Data(), view.Size());
+    // Not mappable (empty, or a file system without mappings): read it.
     LARGE_INTEGER zero{}, position{};
     ::SetFilePointerEx(file, zero, &position, FILE_CURRENT);
     ::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
-    std::string bytes;
+    std::vector<CHAR> bytes;
     char buffer[65536];
     DWORD read = 0;
     while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read)
-        bytes.append(buffer, read);
+        bytes.insert(bytes.end(), buffer, buffer + read);
     ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
-    return DetectCodePage(flags, preferredCodePage, reinterpret_cast<const BYTE*>(bytes.data()),
-                          bytes.size());
+    return DetectWritable(flags, preferredCodePage, bytes.data(), bytes.size());
 }
 
 std::unique_ptr<TEncoding> EncodingForCodePage(int codePage) {
@@ -240,6 +281,44 @@ std::wstring TEncoding::Decode(std::string_view bytes) const {
     if (!preamble.empty() && StartsWith(bytes, preamble))
         bytes.remove_prefix(preamble.size());
     std::wstring text;
+    DecodePart(bytes, text);
+    // The text ends at its first NUL.
+    text.resize(std::min(text.size(), text.find(L'\0')));
+    return text;
+}
+
+namespace {
+
+// The code pages in which every byte below 0x80 stands for that character (the system's ANSI
+// code pages and the Japanese ones; not UTF-16, not the shift-state ones).
+bool AsciiIsItself(UINT codePage) {
+    switch (codePage) {
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 20932:
+    case 51932:
+    case 54936:
+    case 65001:
+        return true;
+    default:
+        return codePage >= 1250 && codePage <= 1258;
+    }
+}
+
+} // namespace
+
+void TEncoding::DecodePart(std::string_view bytes, std::wstring& text) const {
+    // Plain ASCII, the most of many files, needs no conversion.
+    if (AsciiIsItself(FCodePage) &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) {
+        text.resize(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), text.begin());
+        return;
+    }
+    text.clear();
     if (FCodePage == 1200 || FCodePage == 1201) {
         text.resize(bytes.size() / 2);
         for (size_t i = 0; i < text.size(); ++i) {
@@ -250,17 +329,20 @@ std::wstring TEncoding::Decode(std::string_view bytes) const {
         if (bytes.size() % 2)
             text += L'\xFFFD';
     } else if (!bytes.empty()) {
-        int length = ::MultiByteToWideChar(FCodePage, 0, bytes.data(),
-                                           static_cast<int>(bytes.size()), nullptr, 0);
-        if (length <= 0) {
-            text = DecodeWithService(FCodePage, bytes);
-        } else {
-            text.resize(static_cast<size_t>(length));
-            ::MultiByteToWideChar(FCodePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                  text.data(), length);
+        // No code page makes more UTF-16 units than bytes: one call does, most times.
+        const int size = static_cast<int>(bytes.size());
+        text.resize(bytes.size());
+        int length = ::MultiByteToWideChar(FCodePage, 0, bytes.data(), size, text.data(), size);
+        if (length <= 0 && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+            length = ::MultiByteToWideChar(FCodePage, 0, bytes.data(), size, nullptr, 0);
+            text.resize(static_cast<size_t>(std::max(length, 0)));
+            if (length > 0)
+                length =
+                    ::MultiByteToWideChar(FCodePage, 0, bytes.data(), size, text.data(), length);
         }
+        if (length <= 0)
+            text = DecodeWithService(FCodePage, bytes);
+        else
+            text.resize(static_cast<size_t>(length));
     }
-    // The text ends at its first NUL.
-    text.resize(std::min(text.size(), text.find(L'\0')));
-    return text;
 }

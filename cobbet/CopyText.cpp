@@ -1,6 +1,7 @@
 #include "CopyText.h"
 
 #include "CodePage.h"
+#include "ContentsCopy.h"
 #include "Errors.h"
 #include "Handles.h"
 #include "StringList.h"
@@ -68,40 +69,73 @@ std::wstring BuildNamesText(const std::vector<std::wstring>& sources, const TNam
     return text;
 }
 
+TFileHandle TryOpenSourceFile(const std::wstring& path) {
+    return TFileHandle(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+TFileHandle OpenSourceFile(const std::wstring& path) {
+    TFileHandle file = TryOpenSourceFile(path);
+    if (!file)
+        ThrowOpenError(path, ::GetLastError());
+    return file;
+}
+
+void ThrowOpenError(const std::wstring& path, DWORD error) {
+    throw EVesmoError(Format(LoadStr(::GetModuleHandleW(nullptr), IDS_FILE_OPEN_ERROR).c_str(),
+                             path.c_str(), SysErrorMessage(error).c_str()));
+}
+
+namespace {
+
+struct TStringSink : TTextSink {
+    std::wstring Text;
+    void Append(std::wstring_view text) override { Text += text; }
+};
+
+} // namespace
+
 std::vector<std::wstring> ReadFileLines(const std::wstring& path) {
-    TFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        DWORD error = ::GetLastError();
-        throw EVesmoError(Format(LoadStr(::GetModuleHandleW(nullptr), IDS_FILE_OPEN_ERROR).c_str(),
-                                 path.c_str(), SysErrorMessage(error).c_str()));
-    }
+    TFileHandle file = OpenSourceFile(path);
     auto encoding = EncodingForCodePage(DetectStreamCodePage(0, 0, file.Get()));
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (::ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr) && read)
-        bytes.append(buffer, read);
-    return SplitLines(encoding->Decode(bytes));
+    TStringSink text;
+    StreamFileText(file.Get(), *encoding, text);
+    return SplitLines(text.Text);
+}
+
+bool WriteContentsText(const std::vector<std::wstring>& sources, TInsertName insert,
+                       TTextSink& sink, const std::function<bool(size_t index)>& writeFile) {
+    auto line = [&sink](std::wstring_view prefix, const std::wstring& text) {
+        sink.Append(prefix);
+        sink.Append(text);
+        sink.Append(L"\r\n");
+    };
+    for (size_t i = 0; i < sources.size(); ++i) {
+        std::wstring name = ExtractName(sources[i]);
+        if (insert == inHead || insert == inBoth)
+            line({}, name);
+        else if (insert == inYab)
+            line(L"-^ ", QuoteIfBlank(name));
+        if (!writeFile(i))
+            return false;
+        if (insert == inTail || insert == inBoth)
+            line({}, name);
+        else if (insert == inYab)
+            line(L"-$ ", QuoteIfBlank(name));
+    }
+    return true;
 }
 
 std::wstring
 BuildContentsText(const std::vector<std::wstring>& sources, TInsertName insert,
                   const std::function<std::vector<std::wstring>(const std::wstring&)>& readLines) {
-    std::wstring text;
-    auto add = [&text](const std::wstring& line) { text += line + L"\r\n"; };
-    for (const auto& source : sources) {
-        std::wstring name = ExtractName(source);
-        if (insert == inHead || insert == inBoth)
-            add(name);
-        else if (insert == inYab)
-            add(L"-^ " + QuoteIfBlank(name));
-        for (const auto& line : readLines(source))
-            add(line);
-        if (insert == inTail || insert == inBoth)
-            add(name);
-        else if (insert == inYab)
-            add(L"-$ " + QuoteIfBlank(name));
-    }
-    return text;
+    TStringSink text;
+    WriteContentsText(sources, insert, text, [&](size_t index) {
+        for (const auto& line : readLines(sources[index])) {
+            text.Append(line);
+            text.Append(L"\r\n");
+        }
+        return true;
+    });
+    return text.Text;
 }

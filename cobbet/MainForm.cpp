@@ -1,6 +1,8 @@
 #include "MainForm.h"
 
+#include "Application.h"
 #include "Clipboard.h"
+#include "ContentsCopy.h"
 #include "CopyText.h"
 #include "Errors.h"
 #include "resource.h"
@@ -142,7 +144,7 @@ void TMainForm::ShowItemCount() {
 }
 
 void TMainForm::CopyActUpdate(TAction& sender) {
-    sender.SetEnabled(!FSources.Empty());
+    sender.SetEnabled(!FSources.Empty() && !FCopying);
 }
 
 void TMainForm::NamesActExecute(TAction&) {
@@ -154,6 +156,9 @@ void TMainForm::LinesActExecute(TAction&) {
 }
 
 void TMainForm::CopyActExecute(TAction&) {
+    // A second Copy while one runs starts nothing: the first one ends the program.
+    if (FCopying)
+        return;
     if (NamesAct->Checked())
         CopyNames();
     else if (LinesAct->Checked())
@@ -170,7 +175,96 @@ void TMainForm::CopyNames() {
     SetClipboardText(Handle(), BuildNamesText(FSources.Items(), options));
 }
 
+// A contents copy under way: Copy is off, the cursor waits over the window, the status bar
+// shows how far it is, and every ProgressInterval the window answers. A close asked for
+// meanwhile stops the copy.
+class TMainForm::TCopyWork {
+  public:
+    explicit TCopyWork(TMainForm& form) : FForm(form), FLastShown(::GetTickCount()) {
+        FForm.FCopying = true;
+        FForm.CopyAct->SetEnabled(false);
+        if (CursorOverForm())
+            ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        Show(0, 0);
+    }
+    ~TCopyWork() {
+        FForm.FCopying = false;
+        if (FForm.Closed())
+            return;
+        FForm.StatusBar->EndSimpleText();
+        if (CursorOverForm())
+            ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+    }
+    TCopyWork(const TCopyWork&) = delete;
+    TCopyWork& operator=(const TCopyWork&) = delete;
+
+    // False once the copy is to stop.
+    bool Progress(unsigned long long done, unsigned long long total) {
+        if (::GetTickCount() - FLastShown >= FForm.ProgressInterval) {
+            Show(done, total);
+            Application().ProcessMessages();
+            // The interval counts from the end of the pause: the copy gets most of the time.
+            FLastShown = ::GetTickCount();
+        }
+        return !FForm.FCloseRequested && !FForm.Closed();
+    }
+
+  private:
+    void Show(unsigned long long done, unsigned long long total) {
+        if (FForm.Closed())
+            return;
+        int percent = total ? static_cast<int>(done * 100 / total) : 0;
+        FForm.StatusBar->SetSimpleText(Format(Str(IDS_PROGRESS).c_str(), percent));
+    }
+    bool CursorOverForm() const {
+        POINT at{};
+        ::GetCursorPos(&at);
+        HWND under = ::WindowFromPoint(at);
+        return under && (under == FForm.Handle() || ::IsChild(FForm.Handle(), under));
+    }
+    TMainForm& FForm;
+    DWORD FLastShown;
+};
+
 void TMainForm::CopyContents() {
     auto insert = static_cast<TInsertName>(InsertNameGrp->ItemIndex());
-    SetClipboardText(Handle(), BuildContentsText(FSources.Items(), insert));
+    // The list as it is now: what arrives during the copy does not change this one.
+    std::vector<std::wstring> sources = FSources.Items();
+    TGlobalMem text;
+    {
+        TCopyWork work(*this);
+        text = BuildContentsBlock(
+            sources, insert, [&work](auto done, auto total) { return work.Progress(done, total); });
+    }
+    // Without a text the copy was stopped: the clipboard stays as it was.
+    if (!text || Closed())
+        return;
+    // The text is whole and the window closes next, so it goes now: on some systems the
+    // clipboard takes a large text for seconds in one call (it carries it to another process),
+    // and the window would stand there not answering. It comes back if the clipboard refuses.
+    SetVisible(false);
+    try {
+        SetClipboardBlock(Handle(), std::move(text));
+    } catch (...) {
+        SetVisible(true);
+        throw;
+    }
+}
+
+LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        if (FCopying) {
+            FCloseRequested = true;
+            return 0;
+        }
+        break;
+    case WM_SETCURSOR:
+        if (FCopying && LOWORD(lParam) == HTCLIENT) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    }
+    return TForm::WndProc(message, wParam, lParam);
 }

@@ -46,14 +46,18 @@ class TMainForm : public TForm {
     std::unique_ptr<TRadioGroup> InsertNameGrp;
     std::unique_ptr<TStatusBar> StatusBar;
     std::unique_ptr<TDdeServerConv> DdeServerConv;
+    // How often a long copy shows its progress and lets the window answer, in milliseconds.
+    DWORD ProgressInterval = 200;
 
   protected:
     void CreateControls() override;
     void FormCreate() override;
     void FormDestroy() override;
     void WMDropFiles(const std::vector<std::wstring>& paths) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    class TCopyWork;
     void DdeServerConvExecuteMacro(TDdeServerConv& sender, const TStringList& lines);
     void CopyActExecute(TAction& sender);
     void CopyActUpdate(TAction& sender);
@@ -63,4 +67,8 @@ class TMainForm : public TForm {
     TDdeServer* FDde;
     std::vector<std::wstring> FParams;
     TStringList FSources;
+    // A contents copy runs; a close asked for meanwhile stops it, leaving the clipboard as it
+    // was, and closes the window then.
+    bool FCopying = false;
+    bool FCloseRequested = false;
 };

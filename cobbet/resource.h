@@ -9,6 +9,7 @@
 
 #define IDS_ITEM_COUNT 100
 #define IDS_FILE_OPEN_ERROR 101
+#define IDS_PROGRESS 102
 #define IDS_COPY 110
 #define IDS_NAMES 111
 #define IDS_LINES 112

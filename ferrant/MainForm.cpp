@@ -113,15 +113,14 @@ TMainForm::TMainForm(TArgs args)
              .ClientWidth = KClientWidth,
              .ClientHeight = KClientHeight,
              .AcceptFiles = true}),
-      FDde(args.Dde), FParams(std::move(args.Params)),
-      FSettingsFile(args.SettingsFile.empty() ? DefaultSettingsFile()
-                                              : std::move(args.SettingsFile)),
+      FDde(args.Dde), FParams(std::move(args.Params)), FSettingsFile(std::move(args.SettingsFile)),
       FHandOverKey(std::move(args.HandOverKey)), FElevatedProgram(std::move(args.ElevatedProgram)),
-      FElevatedWaitMs(args.ElevatedWaitMs) {
-    TFolderFilter::Get();
-}
+      FElevatedWaitMs(args.ElevatedWaitMs) {}
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    if (FFillIdle)
+        Application().RemoveIdleHandler(FFillIdle);
+}
 
 std::wstring TMainForm::DefaultSettingsFile() {
     return AppDataFileName(L"Marrowby\\Vesmo\\Ferrant.ini");
@@ -270,12 +269,10 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::FormCreate() {
-    LoadSettings();
     FSources = TSourceList();
     FSelStart = -1;
     CopyAct->SetTag(FO_COPY);
     MoveAct->SetTag(FO_MOVE);
-    ShellImages = FolderView->Images();
     MksymlnkAct->SetVisible(SystemAbove5());
     // Only the parent that started this instance for a hand-over may hand it a list.
     if (!FHandOverKey.empty())
@@ -286,13 +283,44 @@ void TMainForm::FormCreate() {
         paths.push_back(FullPathOf(param));
     FSources.Assign(std::move(paths));
     ShowSources();
-    ChangeFolder(SpecialFolderParsingName(CSIDL_DRIVES));
-    CdTargetAct->SetCaption(ShortenPath(FLastTarget, Scale(KCaptionWidth), Font()));
     FormResize();
+    // The shell's namespace takes long to read: the window is shown and answering first.
+    FFillIdle = Application().AddAfterIdleHandler([this] {
+        FFillIdle = 0;
+        FillFolderView();
+    });
     ::EnableWindow(Handle(), TRUE);
     // Once the window shows, so the user sees what is made where.
     if (!FHandOverKey.empty())
         Application().AddOneShotIdleHandler([this] { TakeHandOver(); });
+}
+
+void TMainForm::FillFolderView() {
+    if (FFilled)
+        return;
+    FFilled = true;
+    if (FFillIdle) {
+        Application().RemoveIdleHandler(FFillIdle);
+        FFillIdle = 0;
+    }
+    // The tree appears whole, not node by node.
+    ::SendMessageW(FolderView->Handle(), WM_SETREDRAW, FALSE, 0);
+    struct TRedraw {
+        HWND Tree;
+        ~TRedraw() {
+            ::SendMessageW(Tree, WM_SETREDRAW, TRUE, 0);
+            ::RedrawWindow(Tree, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+        }
+    } redraw{FolderView->Handle()};
+    LoadSettings();
+    ShellImages = FolderView->Images();
+    // The sources' icons can be drawn now.
+    if (!FSources.Empty())
+        NameGrid->Invalidate();
+    // The computer folder, unless a folder was chosen in the tree before.
+    if (!FolderView->Selected())
+        ChangeFolder(SpecialFolderParsingName(CSIDL_DRIVES));
+    CdTargetAct->SetCaption(ShortenPath(FLastTarget, Scale(KCaptionWidth), Font()));
 }
 
 void TMainForm::FormDestroy() {
@@ -303,14 +331,20 @@ void TMainForm::FormDestroy() {
     FSources.Clear();
 }
 
+const std::wstring& TMainForm::SettingsFile() {
+    if (FSettingsFile.empty())
+        FSettingsFile = DefaultSettingsFile();
+    return FSettingsFile;
+}
+
 void TMainForm::LoadSettings() {
-    TAppIniFile ini(FSettingsFile);
+    TAppIniFile ini(SettingsFile());
     FLastTarget = ini.ReadString(KSection, KKey, FolderView->RootFolder().PathName());
     FModified = false;
 }
 
 void TMainForm::SaveSettings() {
-    TAppIniFile ini(FSettingsFile);
+    TAppIniFile ini(SettingsFile());
     ini.WriteString(KSection, KKey, FLastTarget);
 }
 
@@ -411,6 +445,7 @@ void TMainForm::ShowTargetPath() {
 }
 
 void TMainForm::ChangeFolder(const std::wstring& path) {
+    FillFolderView();
     FolderView->SetPath(path);
     Application().ProcessMessages();
     if (HTREEITEM node = FolderView->Selected())
@@ -423,6 +458,7 @@ bool TMainForm::TargetTakesItems() const {
 }
 
 void TMainForm::OpenTargetActExecute(TAction&) {
+    FillFolderView();
     ::ShellExecuteW(Handle(), nullptr, FolderView->Path().c_str(), L"", L"", SW_SHOWDEFAULT);
 }
 
@@ -431,6 +467,7 @@ void TMainForm::MkdirActUpdate(TAction& sender) {
 }
 
 void TMainForm::MkdirActExecute(TAction&) {
+    FillFolderView();
     std::optional<std::wstring> name =
         InputBox({.Caption = Str(IDS_MKDIR_CAPTION), .Prompt = Str(IDS_MKDIR_PROMPT)});
     if (!name)
@@ -462,6 +499,7 @@ void TMainForm::ChdirActExecute(TAction&) {
 }
 
 void TMainForm::CdRootActExecute(TAction&) {
+    FillFolderView();
     FolderView->Select(FolderView->Root());
 }
 
@@ -496,6 +534,7 @@ void TMainForm::SendActsUpdate(TAction& sender) {
 }
 
 void TMainForm::SendActsExecute(TAction& sender) {
+    FillFolderView();
     Send(static_cast<UINT>(sender.Tag()));
 }
 
@@ -589,8 +628,9 @@ void TMainForm::NameGridDrawCell(TStringGrid& sender, int col, int row, const RE
     if (FSources.Empty() || row >= FSources.Count())
         return;
     if (col == 0) {
-        int index = SourceIconIndex(row);
-        if (index >= 0 && ShellImages)
+        // Until the tree brings the system's icons, none is looked up.
+        int index = ShellImages ? SourceIconIndex(row) : -1;
+        if (index >= 0)
             ::ImageList_Draw(ShellImages, index, sender.Canvas(), rect.left - 1, rect.top - 1,
                              ILD_NORMAL);
     } else if (col == 1 && FSelStart >= 0) {

@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-// The parsing paths of the folders the tree leaves out, taken once before the first window.
+// The parsing paths of the folders the tree leaves out, taken once at their first need.
 struct TFolderFilter {
     std::wstring RecycleBinPath;
     std::wstring ControlPanelPath;
@@ -64,6 +64,11 @@ class TMainForm : public TForm {
     void ShowTargetPath();
     // Selects the folder in the tree, lets the tree show it, expands it by one level.
     void ChangeFolder(const std::wstring& path);
+    // The tree's namespace, the setting and the sources' icons come after the window is shown,
+    // soon after the first idle, or at the first need before that: what reaches the folders or
+    // the last target calls this first. Once.
+    void FillFolderView();
+    bool FolderViewFilled() const { return FFilled; }
     // Writes the source name of the row back into its cell.
     void RestoreName(int row);
     // The system icon index drawn for a source; -1 for none (also once it is deleted). The
@@ -124,6 +129,8 @@ class TMainForm : public TForm {
     void CreateActions();
     void LoadSettings();
     void SaveSettings();
+    // The settings file given, or the default one (found at first need: that asks the shell).
+    const std::wstring& SettingsFile();
     void FormResize();
     void LayOut(int splitterTop);
     void DdeServerConvExecuteMacro(TDdeServerConv& sender, const TStringList& lines);
@@ -173,7 +180,9 @@ class TMainForm : public TForm {
 
     TDdeServer* FDde;
     std::vector<std::wstring> FParams;
-    std::wstring FSettingsFile;
+    std::wstring FSettingsFile; // empty until the settings are read: the default one
+    bool FFilled = false;
+    int FFillIdle = 0; // the handler that fills the tree, until it ran
     std::wstring FHandOverKey;
     std::wstring FElevatedProgram;
     DWORD FElevatedWaitMs;

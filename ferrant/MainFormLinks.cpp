@@ -35,6 +35,7 @@ void TMainForm::MksymlnkActExecute(TAction&) {
 }
 
 void TMainForm::MakeLinks(TLinkKind kind) {
+    FillFolderView();
     std::wstring target = FolderView->Path();
     std::vector<std::wstring> names = GridNames();
     std::vector<std::wstring> sources(FSources.Items().begin(),

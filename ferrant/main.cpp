@@ -12,8 +12,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     // Outlives the form.
     std::optional<TDdeServer> dde;
     return Application().RunMainForm([&] {
-        // Taken before any window exists.
-        TFolderFilter::Get();
         // The hand-over's service exists before the window; without it the tool still works on
         // its command line and drops.
         try {

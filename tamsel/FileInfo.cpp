@@ -244,6 +244,26 @@ bool SplitForListing(const std::wstring& path, std::wstring& folder, std::wstrin
     return true;
 }
 
+// Which volumes keep no named streams, asked once per volume in a batch: asking a volume costs
+// far more than finding which one a folder is on.
+class TVolumeStreams {
+  public:
+    bool NoNamedStreams(const std::wstring& folder) {
+        wchar_t root[MAX_PATH + 1];
+        if (!::GetVolumePathNameW((folder + L"\\").c_str(), root, MAX_PATH + 1))
+            return false;
+        auto [place, added] = FNoNamedStreams.try_emplace(FoldCase(root), false);
+        DWORD flags = 0;
+        if (added &&
+            ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+            place->second = !(flags & FILE_NAMED_STREAMS);
+        return place->second;
+    }
+
+  private:
+    std::unordered_map<std::wstring, bool> FNoNamedStreams;
+};
+
 // One enumeration of a folder, its entries found by name.
 class TFolderListing {
   public:
@@ -307,16 +327,12 @@ class TFolderListing {
 
     // Whether a stream name such as "a.txt:Zone.Identifier" can only exist as an entry of the
     // listing: the listing shows such names, or the volume keeps no named streams.
-    bool StreamsAreEntries(const std::wstring& folder) {
+    bool StreamsAreEntries(const std::wstring& folder, TVolumeStreams& volumes) {
         if (FColonNames)
             return true;
         if (!FVolumeAsked) {
             FVolumeAsked = true;
-            wchar_t root[MAX_PATH + 1];
-            DWORD flags = 0;
-            if (::GetVolumePathNameW((folder + L"\\").c_str(), root, MAX_PATH + 1) &&
-                ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
-                FNoNamedStreams = !(flags & FILE_NAMED_STREAMS);
+            FNoNamedStreams = volumes.NoNamedStreams(folder);
         }
         return FNoNamedStreams;
     }
@@ -378,6 +394,7 @@ std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstri
     TReadCounts ignored;
     TReadCounts& count = counts ? *counts : ignored;
     std::vector<std::optional<TFileInfo>> results(paths.size());
+    TVolumeStreams volumes;
 
     struct TGroup {
         std::wstring Folder;
@@ -436,7 +453,7 @@ std::vector<std::optional<TFileInfo>> ReadFileInfos(const std::vector<std::wstri
                 results[index]->HasZoneIdentifier = !(attributes & FILE_ATTRIBUTE_DIRECTORY);
                 break;
             case TFolderListing::lkMissing:
-                if (listing.StreamsAreEntries(group.Folder))
+                if (listing.StreamsAreEntries(group.Folder, volumes))
                     break;
                 [[fallthrough]];
             case TFolderListing::lkUncertain:

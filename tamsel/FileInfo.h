@@ -118,6 +118,13 @@ struct TApplySettings {
     TTimeSetting Creation, Modify, Access;
     TAttributeSetting Readonly, Hidden, System, Archive;
     bool DeleteZone = false;
+    // Nothing is ticked: applying only puts the first-read values back, so an item read just
+    // now is left as it is.
+    bool TicksNothing() const {
+        return !Creation.DateTicked && !Creation.TimeTicked && !Modify.DateTicked &&
+               !Modify.TimeTicked && !Access.DateTicked && !Access.TimeTicked && !Readonly.Ticked &&
+               !Hidden.Ticked && !System.Ticked && !Archive.Ticked && !DeleteZone;
+    }
 };
 
 // A ticked box sets the bit as its switch says; an unticked one leaves the word alone.

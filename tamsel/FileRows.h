@@ -12,7 +12,20 @@
 struct TFileRow {
     std::wstring Path; // the caption, exactly as received
     TFileInfo Info;    // first-read values; only HasZoneIdentifier is ever refreshed
-    std::array<std::wstring, 4> Texts; // creation, modification, access, attribute letters
+
+    // What the row shows: the item as last read. Its texts are made when first asked for, so
+    // that only rows that are seen (or sorted by) cost their formatting.
+    void Show(const TFileInfo& now) {
+        FShown = now;
+        FTextsMade = false;
+    }
+    // Creation, modification, access, attribute letters.
+    const std::array<std::wstring, 4>& Texts() const;
+
+  private:
+    TFileInfo FShown;
+    mutable std::array<std::wstring, 4> FTexts;
+    mutable bool FTextsMade = false;
 };
 
 // The row texts for an item as just read.
@@ -27,6 +40,7 @@ class TFileRows {
     void Remove(const TFileRow* row);
     void Clear() { FRows.clear(); }
     size_t Count() const { return FRows.size(); }
+    void Reserve(size_t count) { FRows.reserve(count); }
 
   private:
     std::unordered_map<std::wstring, std::unique_ptr<TFileRow>> FRows;

@@ -34,8 +34,12 @@ TTimeSetting PickerPair(const TDateTimePicker& date, const TDateTimePicker& time
     return {date.Checked(), PickerValue(date), time.Checked(), PickerValue(time)};
 }
 
-TAttributeSetting BoxAndSwitch(const TCheckBox& box, const TToggleSwitch& toggle) {
-    return {box.Checked(), toggle.IsOn()};
+// A page not made yet has its boxes unticked.
+TAttributeSetting BoxAndSwitch(const TPageControl<TCheckBox>& box,
+                               const TPageControl<TToggleSwitch>& toggle) {
+    if (!box.IfMade() || !toggle.IfMade())
+        return {};
+    return {box.IfMade()->Checked(), toggle.IfMade()->IsOn()};
 }
 
 // Layout of the window, in pixels of its client area at 96 DPI (scaled to the form's DPI).
@@ -67,7 +71,9 @@ void TMainForm::CreateControls() {
     PropertyPage = std::make_unique<TTabControl>(*SettingPanel, TTabControl::TArgs{8, 8, 485, 136});
     Register(L"PropertyPage", *PropertyPage);
     DateTimeTab = &PropertyPage->AddPage(ResText(IDS_DATETIME_TAB));
-    AttributeTab = &PropertyPage->AddPage(ResText(IDS_ATTRIBUTE_TAB));
+    // Hidden at start: its controls come when it is first shown or reached.
+    AttributeTab = &PropertyPage->AddPage(
+        ResText(IDS_ATTRIBUTE_TAB), [this](TTabPage& page) { CreateAttributeControls(page); });
     Register(L"DateTimeTab", *DateTimeTab);
     Register(L"AttributeTab", *AttributeTab);
 
@@ -110,43 +116,6 @@ void TMainForm::CreateControls() {
         Register(line.TimeName, *line.Time);
     }
 
-    struct TAttributeRow {
-        std::unique_ptr<TCheckBox>& Box;
-        const wchar_t* BoxName;
-        UINT Caption;
-        std::unique_ptr<TToggleSwitch>& Toggle;
-        const wchar_t* ToggleName;
-    } attributeRows[] = {
-        {ReadonlyChk, L"ReadonlyChk", IDS_READONLY_CHK, ReadonlyTgl, L"ReadonlyTgl"},
-        {HiddenChk, L"HiddenChk", IDS_HIDDEN_CHK, HiddenTgl, L"HiddenTgl"},
-        {SystemChk, L"SystemChk", IDS_SYSTEM_CHK, SystemTgl, L"SystemTgl"},
-        {ArchiveChk, L"ArchiveChk", IDS_ARCHIVE_CHK, ArchiveTgl, L"ArchiveTgl"},
-    };
-    row = 0;
-    for (TAttributeRow& line : attributeRows) {
-        int top = BoxRows[row++];
-        line.Box = std::make_unique<TCheckBox>(
-            *AttributeTab,
-            TCheckBox::TArgs{.Caption = ResText(line.Caption),
-                             .Left = 8,
-                             .Top = top,
-                             .Width = 109,
-                             .AutoSize = true,
-                             .OnClick = [this](TCheckBox& sender) { AttribChksClick(sender); }});
-        line.Toggle = std::make_unique<TToggleSwitch>(
-            *AttributeTab, TToggleSwitch::TArgs{.Left = 117,
-                                                .Top = top,
-                                                .StateCaptionOn = ResText(IDS_STATE_ON),
-                                                .StateCaptionOff = ResText(IDS_STATE_OFF),
-                                                .Enabled = false});
-        Register(line.BoxName, *line.Box);
-        Register(line.ToggleName, *line.Toggle);
-    }
-    ZoneChk = std::make_unique<TCheckBox>(
-        *AttributeTab,
-        TCheckBox::TArgs{.Caption = ResText(IDS_ZONE_CHK), .Left = 183, .Top = 8, .Width = 200});
-    Register(L"ZoneChk", *ZoneChk);
-
     OKButton = std::make_unique<TButton>(
         *SettingPanel, TButton::TArgs{.Caption = ResText(IDS_OK),
                                       .Left = 501,
@@ -176,6 +145,8 @@ void TMainForm::CreateControls() {
                    .Height = ClientHeight - PanelHeight - StatusHeight,
                    .Style = LVS_REPORT | LVS_SINGLESEL,
                    .ListExStyle = LVS_EX_FULLROWSELECT,
+                   // Rows are drawn from the form's own, so 10,000 list at once.
+                   .OwnerData = true,
                    .Columns = {{ResText(IDS_COLUMN_NAME), 140, true},
                                {ResText(IDS_COLUMN_CREATION), 120},
                                {ResText(IDS_COLUMN_MODIFY), 120},
@@ -185,9 +156,9 @@ void TMainForm::CreateControls() {
                    .OnDeletion = [this](TListView&, LPARAM data) { ResultViewDeletion(data); },
                    .OnGetSubItemText = [](TListView&, LPARAM data, int column) -> std::wstring {
                        auto* row = reinterpret_cast<TFileRow*>(data);
-                       if (!row || column < 1 || column > static_cast<int>(row->Texts.size()))
+                       if (!row || column < 1 || column > static_cast<int>(row->Texts().size()))
                            return {};
-                       return row->Texts[static_cast<size_t>(column - 1)];
+                       return row->Texts()[static_cast<size_t>(column - 1)];
                    }});
     Register(L"ResultView", *ResultView);
     StatusBar = std::make_unique<TStatusBar>(
@@ -199,6 +170,56 @@ void TMainForm::CreateControls() {
             *server, L"DdeServerConv", [this](TDdeServerConv&, const TStringList& lines) {
                 DdeServerConvExecuteMacro(lines);
             });
+}
+
+// The attribute page's controls, when the page is first shown or one of them first reached.
+// Its boxes start unticked; the switches show the attributes of the selected row.
+void TMainForm::CreateAttributeControls(TTabPage& page) {
+    struct TAttributeRow {
+        TPageControl<TCheckBox>& Box;
+        const wchar_t* BoxName;
+        UINT Caption;
+        TPageControl<TToggleSwitch>& Toggle;
+        const wchar_t* ToggleName;
+        WORD Bit;
+    } attributeRows[] = {
+        {ReadonlyChk, L"ReadonlyChk", IDS_READONLY_CHK, ReadonlyTgl, L"ReadonlyTgl",
+         FILE_ATTRIBUTE_READONLY},
+        {HiddenChk, L"HiddenChk", IDS_HIDDEN_CHK, HiddenTgl, L"HiddenTgl", FILE_ATTRIBUTE_HIDDEN},
+        {SystemChk, L"SystemChk", IDS_SYSTEM_CHK, SystemTgl, L"SystemTgl", FILE_ATTRIBUTE_SYSTEM},
+        {ArchiveChk, L"ArchiveChk", IDS_ARCHIVE_CHK, ArchiveTgl, L"ArchiveTgl",
+         FILE_ATTRIBUTE_ARCHIVE},
+    };
+    int row = 0;
+    for (TAttributeRow& line : attributeRows) {
+        int top = BoxRows[row++];
+        line.Box = std::make_unique<TCheckBox>(
+            page,
+            TCheckBox::TArgs{.Caption = ResText(line.Caption),
+                             .Left = 8,
+                             .Top = top,
+                             .Width = 109,
+                             .AutoSize = true,
+                             .OnClick = [this](TCheckBox& sender) { AttribChksClick(sender); }});
+        line.Toggle = std::make_unique<TToggleSwitch>(
+            page, TToggleSwitch::TArgs{.Left = 117,
+                                       .Top = top,
+                                       .StateCaptionOn = ResText(IDS_STATE_ON),
+                                       .StateCaptionOff = ResText(IDS_STATE_OFF),
+                                       .State = FShownAttributes & line.Bit ? tssOn : tssOff,
+                                       .Enabled = false});
+        Register(line.BoxName, *line.Box);
+        Register(line.ToggleName, *line.Toggle);
+    }
+    ZoneChk = std::make_unique<TCheckBox>(
+        page,
+        TCheckBox::TArgs{.Caption = ResText(IDS_ZONE_CHK), .Left = 183, .Top = 8, .Width = 200});
+    Register(L"ZoneChk", *ZoneChk);
+    // Measured in the form's font, as the captions show (the page gives it to all it holds).
+    for (TWindow* control : std::initializer_list<TWindow*>{
+             ReadonlyChk.get(), HiddenChk.get(), SystemChk.get(), ArchiveChk.get(), ZoneChk.get()})
+        ApplyFont(control->Handle());
+    FitAttributeCaptions();
 }
 
 // One piece of long work: the buttons that would start more are off, and a close asked for
@@ -231,8 +252,12 @@ class TMainForm::TWorkScope {
     TFocusKeeper FFocus; // after the buttons are on again
 };
 
-TWindow* TMainForm::FindComponent(const std::wstring& name) const {
+TWindow* TMainForm::FindComponent(const std::wstring& name) {
     auto found = FComponents.find(name);
+    if (found == FComponents.end() && AttributeTab && !AttributeTab->Made()) {
+        AttributeTab->Make();
+        found = FComponents.find(name);
+    }
     return found == FComponents.end() ? nullptr : found->second;
 }
 
@@ -255,6 +280,12 @@ void TMainForm::FitCaptions() {
     FitCaptionColumn({CreationLbl.get(), ModifyLbl.get(), AccessLbl.get()}, 90,
                      {CreationDatePic.get(), ModifyDatePic.get(), AccessDatePic.get(),
                       CreationTimePic.get(), ModifyTimePic.get(), AccessTimePic.get()});
+    // A page not made yet is fitted when it is.
+    if (AttributeTab->Made())
+        FitAttributeCaptions();
+}
+
+void TMainForm::FitAttributeCaptions() {
     FitCaptionColumn(
         {ReadonlyChk.get(), HiddenChk.get(), SystemChk.get(), ArchiveChk.get()}, 117,
         {ReadonlyTgl.get(), HiddenTgl.get(), SystemTgl.get(), ArchiveTgl.get(), ZoneChk.get()});
@@ -272,11 +303,11 @@ TApplySettings TMainForm::ReadSettings() const {
     settings.Creation = PickerPair(*CreationDatePic, *CreationTimePic);
     settings.Modify = PickerPair(*ModifyDatePic, *ModifyTimePic);
     settings.Access = PickerPair(*AccessDatePic, *AccessTimePic);
-    settings.Readonly = BoxAndSwitch(*ReadonlyChk, *ReadonlyTgl);
-    settings.Hidden = BoxAndSwitch(*HiddenChk, *HiddenTgl);
-    settings.System = BoxAndSwitch(*SystemChk, *SystemTgl);
-    settings.Archive = BoxAndSwitch(*ArchiveChk, *ArchiveTgl);
-    settings.DeleteZone = ZoneChk->Checked();
+    settings.Readonly = BoxAndSwitch(ReadonlyChk, ReadonlyTgl);
+    settings.Hidden = BoxAndSwitch(HiddenChk, HiddenTgl);
+    settings.System = BoxAndSwitch(SystemChk, SystemTgl);
+    settings.Archive = BoxAndSwitch(ArchiveChk, ArchiveTgl);
+    settings.DeleteZone = ZoneChk.IfMade() && ZoneChk.IfMade()->Checked();
     return settings;
 }
 
@@ -305,7 +336,7 @@ void TMainForm::ApplyToFile(const std::wstring& path, const TApplySettings& sett
     if (!row)
         return;
     if (auto shown = ApplySettingsToItem(path, row->Info, settings)) {
-        row->Texts = RowTexts(*shown);
+        row->Show(*shown);
         ResultView->RefreshTexts();
     }
 }
@@ -338,11 +369,14 @@ void TMainForm::ShowRowSettings(const TFileRow* row) {
               AccessTimePic.get()})
             picker->SetDateTime(value);
     }
-    WORD attributes = row ? row->Info.Attributes : 0;
-    ReadonlyTgl->SetState(attributes & FILE_ATTRIBUTE_READONLY ? tssOn : tssOff);
-    HiddenTgl->SetState(attributes & FILE_ATTRIBUTE_HIDDEN ? tssOn : tssOff);
-    SystemTgl->SetState(attributes & FILE_ATTRIBUTE_SYSTEM ? tssOn : tssOff);
-    ArchiveTgl->SetState(attributes & FILE_ATTRIBUTE_ARCHIVE ? tssOn : tssOff);
+    // A page not made yet takes them when it is.
+    FShownAttributes = row ? row->Info.Attributes : 0;
+    if (!AttributeTab->Made())
+        return;
+    ReadonlyTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_READONLY ? tssOn : tssOff);
+    HiddenTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_HIDDEN ? tssOn : tssOff);
+    SystemTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_SYSTEM ? tssOn : tssOff);
+    ArchiveTgl->SetState(FShownAttributes & FILE_ATTRIBUTE_ARCHIVE ? tssOn : tssOff);
 }
 
 void TMainForm::ResultViewSelectItem() {
@@ -429,6 +463,8 @@ void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
     std::vector<TFileRow*> rows;
     {
         TListUpdate update(*ResultView);
+        FRows.Reserve(unique.size());
+        ResultView->Reserve(unique.size());
         for (size_t i = 0; i < unique.size(); ++i) {
             if (!read[i])
                 continue;
@@ -443,7 +479,12 @@ void TMainForm::RunHandOver(const std::vector<std::wstring>& paths) {
             }
         }
     }
-    // Items that cannot be read are done.
+    // Items that cannot be read are done; so are the others when nothing is ticked: what was
+    // just read is what applying would put back.
+    if (settings.TicksNothing()) {
+        progress.Skip(unique.size() * ApplyStepCount);
+        return;
+    }
     progress.Skip((unique.size() - targets.size()) * ApplyStepCount);
     ApplyInGroups(targets, rows, false, settings, progress);
 }
@@ -489,7 +530,7 @@ void TMainForm::ApplyInGroups(const std::vector<std::wstring>& paths,
                 ApplySettingsToItems(groupPaths, stored, settings, tick);
             for (size_t k = 0; k < group.size(); ++k)
                 if (shown[k])
-                    rows[group[k]]->Texts = RowTexts(*shown[k]);
+                    rows[group[k]]->Show(*shown[k]);
             ResultView->RefreshTexts();
         }
     }

@@ -23,6 +23,29 @@
 #include <string>
 #include <vector>
 
+// A control of a page that is made at its first need: reaching the control makes the page.
+template <typename T> class TPageControl {
+  public:
+    explicit TPageControl(TTabPage*& page) : FPage(page) {}
+    TPageControl& operator=(std::unique_ptr<T> control) {
+        FControl = std::move(control);
+        return *this;
+    }
+    T* get() {
+        if (!FControl && FPage)
+            FPage->Make();
+        return FControl.get();
+    }
+    T* operator->() { return get(); }
+    T& operator*() { return *get(); }
+    // The control when its page is made, without making it.
+    const T* IfMade() const { return FControl.get(); }
+
+  private:
+    TTabPage*& FPage;
+    std::unique_ptr<T> FControl;
+};
+
 class TMainForm : public TForm {
     // First: the rows outlive the list that points at them.
     TFileRows FRows;
@@ -33,6 +56,8 @@ class TMainForm : public TForm {
     bool FWorking = false;
     bool FCloseRequested = false;
     std::deque<std::vector<std::wstring>> FPendingHandOvers;
+    // The attributes the switches show (of the selected row, or none), for a page made later.
+    WORD FShownAttributes = 0;
 
   public:
     // The paths of the command line, applied when the window is created.
@@ -53,8 +78,9 @@ class TMainForm : public TForm {
     // The row of a path (case-blind), or nullptr.
     TFileRow* FindRow(const std::wstring& path) const { return FRows.Find(path); }
     TFileRow* RowAt(int index) const;
-    // A control by its name ("ReadonlyTgl"), or nullptr.
-    TWindow* FindComponent(const std::wstring& name) const;
+    // A control by its name ("ReadonlyTgl"), or nullptr; a control of the attribute page makes
+    // the page.
+    TWindow* FindComponent(const std::wstring& name);
 
     std::unique_ptr<TPanel> SettingPanel;
     std::unique_ptr<TTabControl> PropertyPage;
@@ -64,9 +90,12 @@ class TMainForm : public TForm {
     std::unique_ptr<TDateTimePicker> CreationDatePic, CreationTimePic;
     std::unique_ptr<TDateTimePicker> ModifyDatePic, ModifyTimePic;
     std::unique_ptr<TDateTimePicker> AccessDatePic, AccessTimePic;
-    std::unique_ptr<TCheckBox> ReadonlyChk, HiddenChk, SystemChk, ArchiveChk;
-    std::unique_ptr<TToggleSwitch> ReadonlyTgl, HiddenTgl, SystemTgl, ArchiveTgl;
-    std::unique_ptr<TCheckBox> ZoneChk;
+    // The attribute page's, made when the page is first shown or one of them first reached.
+    TPageControl<TCheckBox> ReadonlyChk{AttributeTab}, HiddenChk{AttributeTab},
+        SystemChk{AttributeTab}, ArchiveChk{AttributeTab};
+    TPageControl<TToggleSwitch> ReadonlyTgl{AttributeTab}, HiddenTgl{AttributeTab},
+        SystemTgl{AttributeTab}, ArchiveTgl{AttributeTab};
+    TPageControl<TCheckBox> ZoneChk{AttributeTab};
     std::unique_ptr<TButton> OKButton, CancelButton, ApplyButton;
     std::unique_ptr<TListViewAf> ResultView;
     // Progress of long work (done / total), then the number of rows.
@@ -121,7 +150,9 @@ class TMainForm : public TForm {
     void ShowRowCount();
     class TWorkScope;
     void Arrange(int width, int height);
+    void CreateAttributeControls(TTabPage& page);
     void FitCaptions();
+    void FitAttributeCaptions();
     void Register(const wchar_t* name, TWindow& control) { FComponents[name] = &control; }
     std::wstring NameOf(const TWindow& control) const;
 };

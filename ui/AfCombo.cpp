@@ -386,28 +386,41 @@ void TComboBoxAf::CreateWnd() {
     CreateComboWindow(FParent, FId);
     FEdit = EditHandle();
     ::SetWindowSubclass(FEdit, &EditSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
-    FTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                             ::GetModuleHandleW(nullptr), nullptr);
-    if (FTip) {
+    // The tool tip comes when the mouse first moves over the box (RelayToTip).
+    FilterControlChars(FEdit);
+    // The shell's suggestion objects take a while to make: they come once the window is up
+    // and answering (after the first idle), or at the first need of them.
+    FAutoCompletePending = true;
+    FAutoCompleteIdle = Application().AddAfterIdleHandler([this] {
+        FAutoCompleteIdle = 0;
+        AttachAutoComplete();
+    });
+}
+
+// Most boxes are never pointed at: their tool tip is made at the first mouse move over them,
+// and the box and its edit field hand it their mouse messages from then on (no subclassing).
+void TComboBoxAf::RelayToTip(HWND from, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message < WM_MOUSEFIRST || message > WM_MOUSELAST || !FTextTip)
+        return;
+    if (!FTip) {
+        FTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+        if (!FTip)
+            return;
         for (HWND tool : {Handle(), FEdit}) {
             TOOLINFOW info{sizeof(info)};
-            info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            info.uFlags = TTF_IDISHWND;
             info.hwnd = Handle();
             info.uId = reinterpret_cast<UINT_PTR>(tool);
             info.lpszText = LPSTR_TEXTCALLBACKW;
             ::SendMessageW(FTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
         }
     }
-    FilterControlChars(FEdit);
-    // The shell's suggestion objects take a while to make: they come once the window is up
-    // and answering, or at the first need of them.
-    FAutoCompletePending = true;
-    FAutoCompleteIdle = Application().AddOneShotIdleHandler([this] {
-        FAutoCompleteIdle = 0;
-        AttachAutoComplete();
-    });
+    MSG relayed{from, message, wParam, lParam, static_cast<DWORD>(::GetMessageTime()), {}};
+    ::GetCursorPos(&relayed.pt);
+    ::SendMessageW(FTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
 }
 
 void TComboBoxAf::AttachAutoComplete() {
@@ -689,6 +702,7 @@ void TComboBoxAf::TypeAhead() {
 }
 
 LRESULT TComboBoxAf::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    RelayToTip(Handle(), message, wParam, lParam);
     switch (message) {
     case WM_GETDLGCODE: {
         LRESULT code = TComboBox::WndProc(message, wParam, lParam);
@@ -725,6 +739,7 @@ LRESULT TComboBoxAf::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TComboBoxAf::EditWndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    RelayToTip(FEdit, message, wParam, lParam);
     LRESULT result = ::DefSubclassProc(FEdit, message, wParam, lParam);
     switch (message) {
     case WM_SETTEXT:

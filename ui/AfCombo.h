@@ -191,6 +191,8 @@ class TComboBoxAf : public TComboBox {
   private:
     static LRESULT CALLBACK EditSubclassProc(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+    // Hands a mouse message to the tool tip, made at the first of them.
+    void RelayToTip(HWND from, UINT message, WPARAM wParam, LPARAM lParam);
     int HistoryLimit() const;
     int TextWidth(const std::wstring& text) const;
     void TypeAhead();
@@ -212,7 +214,7 @@ class TComboBoxAf : public TComboBox {
     HWND FParent = nullptr;
     HMENU FId = nullptr;
     HWND FEdit = nullptr;
-    HWND FTip = nullptr;
+    HWND FTip = nullptr; // made at the first mouse move over the box
     bool FAutoCompletePending = false;
     int FAutoCompleteIdle = 0; // the idle handler that attaches the suggestions
     std::wstring FTipText;     // what the tool tip is showing

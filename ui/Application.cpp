@@ -120,8 +120,36 @@ int TApplication::AddOneShotIdleHandler(std::function<void()> handler) {
     return FNextIdleId++;
 }
 
+int TApplication::AddAfterIdleHandler(std::function<void()> handler) {
+    FAfterIdle.emplace_back(FNextIdleId, std::move(handler));
+    return FNextIdleId++;
+}
+
 void TApplication::RemoveIdleHandler(int id) {
     std::erase_if(FIdleHandlers, [id](const TIdleEntry& e) { return e.Id == id; });
+    std::erase_if(FAfterIdle, [id](const auto& entry) { return entry.first == id; });
+}
+
+// A thread timer a moment after an idle pass: by then the loop has waited for input, which is
+// when some systems first count the program as ready (waiting in the idle pass is not enough).
+void CALLBACK TApplication::AfterIdleTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    TApplication& application = Application();
+    if (timer == application.FAfterIdleTimer)
+        application.RunAfterIdle();
+}
+
+void TApplication::RunAfterIdle() {
+    ::KillTimer(nullptr, FAfterIdleTimer);
+    FAfterIdleTimer = 0;
+    auto handlers = std::move(FAfterIdle);
+    FAfterIdle.clear();
+    for (auto& [id, handler] : handlers) {
+        try {
+            handler();
+        } catch (...) {
+            ShowException(std::current_exception());
+        }
+    }
 }
 
 bool TApplication::Idle() {
@@ -146,6 +174,8 @@ bool TApplication::Idle() {
         }
         allDone = allDone && done;
     }
+    if (!FAfterIdle.empty() && !FAfterIdleTimer)
+        FAfterIdleTimer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &AfterIdleTimer);
     std::vector<TActionList*> lists = FActionLists;
     for (TActionList* list : lists) {
         if (std::find(FActionLists.begin(), FActionLists.end(), list) == FActionLists.end())

@@ -65,6 +65,10 @@ class TApplication {
     // and is then removed. Both give an id for RemoveIdleHandler.
     int AddIdleHandler(TIdleHandler handler);
     int AddOneShotIdleHandler(std::function<void()> handler);
+    // Runs the handler once soon after the next idle moment, when the program has waited for
+    // input (its window is up and answering; the system counts it ready then): for work that
+    // the first sight of a window does without. The id is for RemoveIdleHandler too.
+    int AddAfterIdleHandler(std::function<void()> handler);
     void RemoveIdleHandler(int id);
     // One idle pass: handlers, then action updates. True when every handler said done.
     bool Idle();
@@ -93,6 +97,8 @@ class TApplication {
 
   private:
     bool HandleOne(MSG& message);
+    static void CALLBACK AfterIdleTimer(HWND, UINT, UINT_PTR timer, DWORD);
+    void RunAfterIdle();
     struct TIdleEntry {
         int Id;
         TIdleHandler Handler;
@@ -105,6 +111,8 @@ class TApplication {
     bool FTerminated = false;
     int FNextIdleId = 1;
     std::vector<TIdleEntry> FIdleHandlers;
+    std::vector<std::pair<int, std::function<void()>>> FAfterIdle;
+    UINT_PTR FAfterIdleTimer = 0;
     std::vector<TActionList*> FActionLists;
     TExceptionHandler FExceptionHandler;
     std::exception_ptr FPendingError;

@@ -25,6 +25,20 @@ struct TClipboardCloser {
 } // namespace
 
 void SetClipboardText(HWND owner, const std::wstring& text) {
+    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    TGlobalMem memory(::GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory)
+        throw std::bad_alloc();
+    {
+        TGlobalLock<wchar_t> lock(memory.Get());
+        if (!lock.Get())
+            throw std::bad_alloc();
+        std::memcpy(lock.Get(), text.c_str(), bytes);
+    }
+    SetClipboardBlock(owner, std::move(memory));
+}
+
+void SetClipboardBlock(HWND owner, TGlobalMem text) {
     if (!OpenClipboardRetrying(owner)) {
         DWORD error = ::GetLastError();
         throw EVesmoError(
@@ -32,17 +46,9 @@ void SetClipboardText(HWND owner, const std::wstring& text) {
     }
     TClipboardCloser closer;
     ::EmptyClipboard();
-    size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    TGlobalMem memory(::GlobalAlloc(GMEM_MOVEABLE, bytes));
-    if (!memory)
-        throw std::bad_alloc();
-    {
-        TGlobalLock<wchar_t> lock(memory.Get());
-        std::memcpy(lock.Get(), text.c_str(), bytes);
-    }
-    if (!::SetClipboardData(CF_UNICODETEXT, memory.Get()))
+    if (!::SetClipboardData(CF_UNICODETEXT, text.Get()))
         throw EVesmoError(SysErrorMessage(::GetLastError()));
-    memory.Release(); // the clipboard owns it now
+    text.Release(); // the clipboard owns it now
 }
 
 std::wstring GetClipboardText() {

@@ -5,7 +5,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-
 #include <unordered_map>
 
 namespace {
@@ -40,11 +39,13 @@ int CALLBACK CompareByHandler(LPARAM first, LPARAM second, LPARAM context) {
 } // namespace
 
 TListView::TListView(TWindow& parent, TArgs args)
-    : FOnCompare(std::move(args.OnCompare)), FOnColumnClick(std::move(args.OnColumnClick)),
-      FOnSelectItem(std::move(args.OnSelectItem)), FOnDeletion(std::move(args.OnDeletion)),
-      FOnGetSubItemText(std::move(args.OnGetSubItemText)), FSortType(args.SortType) {
+    : FOwnerData(args.OwnerData), FOnCompare(std::move(args.OnCompare)),
+      FOnColumnClick(std::move(args.OnColumnClick)), FOnSelectItem(std::move(args.OnSelectItem)),
+      FOnDeletion(std::move(args.OnDeletion)), FOnGetSubItemText(std::move(args.OnGetSubItemText)),
+      FSortType(args.SortType) {
     TCreateParams params;
-    params.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | args.Style;
+    params.Style =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | args.Style | (args.OwnerData ? LVS_OWNERDATA : 0);
     params.ExStyle = WS_EX_CLIENTEDGE;
     params.Left = args.Left, params.Top = args.Top;
     params.Width = args.Width, params.Height = args.Height;
@@ -72,10 +73,26 @@ int TListView::ColumnCount() const {
 }
 
 int TListView::Count() const {
+    if (FOwnerData)
+        return static_cast<int>(FRows.size());
     return ListView_GetItemCount(Handle());
 }
 
+void TListView::SyncCount() {
+    FCountStale = false;
+    ListView_SetItemCountEx(Handle(), static_cast<int>(FRows.size()), LVSICF_NOSCROLL);
+}
+
 int TListView::AddItem(const std::wstring& caption, LPARAM data) {
+    if (FOwnerData) {
+        FRows.push_back({caption, data, {}});
+        // During an update the control learns the count once, at its end.
+        if (FUpdateCount)
+            FCountStale = true;
+        else
+            SyncCount();
+        return static_cast<int>(FRows.size()) - 1;
+    }
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = Count();
@@ -87,10 +104,38 @@ int TListView::AddItem(const std::wstring& caption, LPARAM data) {
 }
 
 void TListView::SetSubItemText(int item, int column, const std::wstring& text) {
+    if (FOwnerData) {
+        if (item < 0 || item >= Count() || column < 0)
+            return;
+        TRow& row = FRows[static_cast<size_t>(item)];
+        if (column == 0) {
+            row.Caption = text;
+        } else {
+            if (row.Texts.size() < static_cast<size_t>(column))
+                row.Texts.resize(static_cast<size_t>(column));
+            row.Texts[static_cast<size_t>(column) - 1] = text;
+        }
+        if (!FUpdateCount)
+            ListView_RedrawItems(Handle(), item, item);
+        return;
+    }
     ListView_SetItemText(Handle(), item, column, const_cast<wchar_t*>(text.c_str()));
 }
 
 std::wstring TListView::ItemText(int item, int column) const {
+    if (FOwnerData) {
+        if (item < 0 || item >= Count() || column < 0)
+            return {};
+        const TRow& row = FRows[static_cast<size_t>(item)];
+        if (column == 0)
+            return row.Caption;
+        if (static_cast<size_t>(column) <= row.Texts.size() &&
+            row.Texts[static_cast<size_t>(column) - 1])
+            return *row.Texts[static_cast<size_t>(column) - 1];
+        return FOnGetSubItemText
+                   ? FOnGetSubItemText(const_cast<TListView&>(*this), row.Data, column)
+                   : std::wstring();
+    }
     std::wstring text(260, L'\0');
     for (;;) {
         LVITEMW lvi{};
@@ -108,6 +153,8 @@ std::wstring TListView::ItemText(int item, int column) const {
 }
 
 LPARAM TListView::ItemData(int item) const {
+    if (FOwnerData)
+        return item >= 0 && item < Count() ? FRows[static_cast<size_t>(item)].Data : 0;
     LVITEMW lvi{};
     lvi.mask = LVIF_PARAM;
     lvi.iItem = item;
@@ -127,6 +174,17 @@ void TListView::SetSelected(int item) {
 }
 
 void TListView::Clear() {
+    if (FOwnerData) {
+        // The control forgets the rows before anyone hears of their going.
+        std::vector<TRow> rows = std::move(FRows);
+        FRows.clear();
+        FCountStale = false;
+        ListView_DeleteAllItems(Handle());
+        if (FOnDeletion)
+            for (const TRow& row : rows)
+                FOnDeletion(*this, row.Data);
+        return;
+    }
     ListView_DeleteAllItems(Handle());
 }
 
@@ -137,12 +195,52 @@ void TListView::BeginUpdate() {
 
 void TListView::EndUpdate() {
     if (FUpdateCount > 0 && --FUpdateCount == 0) {
+        if (FCountStale)
+            SyncCount();
         ::SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
         ::InvalidateRect(Handle(), nullptr, TRUE);
     }
 }
 
+void TListView::Reorder(const std::vector<int>& order) {
+    std::vector<int> selected;
+    for (int item = ListView_GetNextItem(Handle(), -1, LVNI_SELECTED); item >= 0;
+         item = ListView_GetNextItem(Handle(), item, LVNI_SELECTED))
+        selected.push_back(item);
+    int focused = ListView_GetNextItem(Handle(), -1, LVNI_FOCUSED);
+    std::vector<TRow> rows;
+    rows.reserve(order.size());
+    std::vector<int> newIndex(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        rows.push_back(std::move(FRows[static_cast<size_t>(order[i])]));
+        newIndex[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    }
+    FRows = std::move(rows);
+    FQuietSelection = true;
+    ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (int item : selected)
+        if (item < static_cast<int>(newIndex.size()))
+            ListView_SetItemState(Handle(), newIndex[static_cast<size_t>(item)], LVIS_SELECTED,
+                                  LVIS_SELECTED);
+    if (focused >= 0 && focused < static_cast<int>(newIndex.size()))
+        ListView_SetItemState(Handle(), newIndex[static_cast<size_t>(focused)], LVIS_FOCUSED,
+                              LVIS_FOCUSED);
+    FQuietSelection = false;
+    RefreshTexts();
+}
+
 void TListView::SortWithCompareHandler(int data) {
+    if (FOwnerData) {
+        std::vector<int> order(FRows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return FOnCompare(*this, FRows[static_cast<size_t>(a)].Data,
+                              FRows[static_cast<size_t>(b)].Data, data) < 0;
+        });
+        Reorder(order);
+        return;
+    }
     THandlerSort sort{this, &FOnCompare, data};
     ListView_SortItems(Handle(), &CompareByHandler, reinterpret_cast<LPARAM>(&sort));
 }
@@ -151,6 +249,15 @@ void TListView::SortWithCompareHandler(int data) {
 // mapped back to its row number; otherwise the rows are numbered through their data values for
 // the sort and get their own values back afterwards.
 void TListView::SortByRowNumbers(const std::function<int(int, int)>& compare) {
+    if (FOwnerData) {
+        std::vector<int> order(FRows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = static_cast<int>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return compare(a, b) < 0; });
+        Reorder(order);
+        return;
+    }
     const int count = Count();
     std::vector<LPARAM> data(static_cast<size_t>(count));
     std::unordered_map<LPARAM, int> rowOfData;
@@ -197,18 +304,34 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
         return true;
     case LVN_ITEMCHANGED: {
         auto* change = reinterpret_cast<NMLISTVIEW*>(header);
-        if (FOnSelectItem && (change->uChanged & LVIF_STATE) &&
+        if (FOnSelectItem && !FQuietSelection && (change->uChanged & LVIF_STATE) &&
             ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
             FOnSelectItem(*this, change->iItem, (change->uNewState & LVIS_SELECTED) != 0);
         return true;
     }
+    case LVN_ODSTATECHANGED: {
+        // A range of rows changed state at once (owner data).
+        auto* change = reinterpret_cast<NMLVODSTATECHANGE*>(header);
+        if (FOnSelectItem && !FQuietSelection &&
+            ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+            FOnSelectItem(*this, Selected(), Selected() >= 0);
+        return true;
+    }
     case LVN_DELETEITEM:
-        if (FOnDeletion)
+        // Owner-data rows go through Clear, which tells of them.
+        if (FOnDeletion && !FOwnerData)
             FOnDeletion(*this, reinterpret_cast<NMLISTVIEW*>(header)->lParam);
         return true;
     case LVN_DELETEALLITEMS:
-        result = FALSE; // one LVN_DELETEITEM per row follows
+        result = FOwnerData; // without owner data one LVN_DELETEITEM per row follows
         return true;
+    case LVN_ODFINDITEMW: {
+        // Typing a row's first letters: the owner searches its captions.
+        auto* find = reinterpret_cast<NMLVFINDITEMW*>(header);
+        int found = -1;
+        result = FindText(find->lvfi, find->iStart, found) ? found : -1;
+        return true;
+    }
     case NM_CUSTOMDRAW: {
         if (std::find(FCompactColumns.begin(), FCompactColumns.end(), true) ==
             FCompactColumns.end())
@@ -231,6 +354,13 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
     }
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+        if (FOwnerData) {
+            if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
+                FDisplayText = ItemText(info->item.iItem, info->item.iSubItem);
+                ::lstrcpynW(info->item.pszText, FDisplayText.c_str(), info->item.cchTextMax);
+            }
+            return true;
+        }
         if ((info->item.mask & LVIF_TEXT) && info->item.iSubItem > 0 && info->item.pszText &&
             info->item.cchTextMax > 0) {
             FDisplayText = FOnGetSubItemText ? FOnGetSubItemText(*this, ItemData(info->item.iItem),
@@ -240,6 +370,32 @@ bool TListView::HandleNotify(NMHDR* header, LRESULT& result) {
         }
         return true;
     }
+    }
+    return false;
+}
+
+bool TListView::FindText(const LVFINDINFOW& find, int start, int& found) const {
+    if (!(find.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.psz)
+        return false;
+    const std::wstring wanted = find.psz;
+    const int count = Count();
+    const bool partial = (find.flags & LVFI_PARTIAL) != 0;
+    for (int step = 0; step < count; ++step) {
+        int item = start + step;
+        if (item >= count) {
+            if (!(find.flags & LVFI_WRAP))
+                return false;
+            item -= count;
+        }
+        const std::wstring& caption = FRows[static_cast<size_t>(item)].Caption;
+        if (partial && caption.size() < wanted.size())
+            continue;
+        int length = static_cast<int>(partial ? wanted.size() : caption.size());
+        if (::CompareStringOrdinal(caption.c_str(), length, wanted.c_str(),
+                                   static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL) {
+            found = item;
+            return true;
+        }
     }
     return false;
 }

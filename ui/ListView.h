@@ -1,8 +1,10 @@
 // The common-controls list view as a control object: columns, rows that carry a data value,
 // texts given or asked for when shown, selection, deletion and column-click events, and
-// sorting through the control's own sort message. A column of paths can show each one
-// shortened in the middle when it does not fit (the file name stays in view), with the whole
-// path in a tool tip; the row keeps the whole path for everything else.
+// sorting through the control's own sort message. With OwnerData the rows are kept here and
+// the control only shows them (LVS_OWNERDATA): a list of thousands fills at once, and every
+// member behaves the same. A column of paths can show each one shortened in the middle when it
+// does not fit (the file name stays in view), with the whole path in a tool tip; the row keeps
+// the whole path for everything else.
 #pragma once
 
 #include "Window.h"
@@ -10,6 +12,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@ class TListView : public TControl {
         int Left = 0, Top = 0, Width = 250, Height = 150;
         DWORD Style = LVS_REPORT; // LVS_* besides WS_CHILD, WS_VISIBLE, WS_TABSTOP
         DWORD ListExStyle = 0;    // LVS_EX_*
+        bool OwnerData = false;   // the rows are kept here, the control only shows them
         std::vector<TColumn> Columns;
         TSortType SortType = stNone;
         TCompareEvent OnCompare;
@@ -48,6 +52,11 @@ class TListView : public TControl {
     HWND Header() const { return ListView_GetHeader(Handle()); }
     // Appends a row; its sub-items are asked of OnGetSubItemText until they are set.
     int AddItem(const std::wstring& caption, LPARAM data);
+    // Room for this many rows in all (owner data; the control keeps its own otherwise).
+    void Reserve(size_t count) {
+        if (FOwnerData)
+            FRows.reserve(count);
+    }
     void SetSubItemText(int item, int column, const std::wstring& text);
     // Column 0 is the caption.
     std::wstring ItemText(int item, int column) const;
@@ -65,6 +74,7 @@ class TListView : public TControl {
         if (!FUpdateCount)
             ::InvalidateRect(Handle(), nullptr, FALSE);
     }
+    bool OwnerData() const { return FOwnerData; }
 
     // Nested; the list repaints when the last update ends.
     void BeginUpdate();
@@ -87,6 +97,22 @@ class TListView : public TControl {
     void SortByRowNumbers(const std::function<int(int first, int second)>& compare);
 
   private:
+    // A row of an owner-data list: sub-item texts that were set, the others are asked for.
+    struct TRow {
+        std::wstring Caption;
+        LPARAM Data = 0;
+        std::vector<std::optional<std::wstring>> Texts; // sub-items 1, 2, ...
+    };
+    // An owner-data list puts its rows in this order (new index -> old index); the selected and
+    // focused rows stay selected and focused.
+    void Reorder(const std::vector<int>& order);
+    void SyncCount();
+    bool FindText(const LVFINDINFOW& find, int start, int& found) const;
+
+    bool FOwnerData;
+    std::vector<TRow> FRows; // owner data only
+    bool FCountStale = false;
+    bool FQuietSelection = false; // the selection moves with the rows: no event
     TCompareEvent FOnCompare;
     std::function<void(TListView&, int)> FOnColumnClick;
     std::function<void(TListView&, int, bool)> FOnSelectItem;

@@ -40,7 +40,14 @@ TShellTreeView::TShellTreeView(TWindow& parent, TArgs args)
     params.Parent = parent.Handle();
     params.Menu = NextId();
     CreateSubclassed(WC_TREEVIEWW, params);
+    TreeView_SetIndent(Handle(), Scale(FIndent));
+}
 
+void TShellTreeView::MakeRoot() {
+    if (FRoot)
+        return;
+    if (!FCom)
+        FCom.emplace();
     std::unique_ptr<TShellFolder> desktop = TShellFolder::Desktop();
     SHFILEINFOW info{};
     auto images = reinterpret_cast<HIMAGELIST>(
@@ -183,6 +190,7 @@ std::wstring TShellTreeView::Path() const {
 }
 
 void TShellTreeView::SetPath(const std::wstring& path) {
+    MakeRoot();
     TPidl list = ParseDisplayName(path);
     bool reached = false;
     HTREEITEM node = list ? WalkTo(list.Get(), true, true, reached) : nullptr;

@@ -4,8 +4,10 @@
 // file-system changes. A right click selects the node under the mouse first, then asks for the
 // popup menu (OnContextPopup); so does the keyboard's menu key, at the selected node.
 //
-// The root node is added at creation, neither selected nor expanded; no event fires during
-// creation. The tree holds COM (a TComInit) for its lifetime.
+// The root node and the system's icons come at the first need of them (MakeRoot, or any member
+// that reaches the namespace), so that the window can be created and shown before the shell is
+// asked anything; the root is then neither selected nor expanded, and no event fires. The tree
+// holds COM (a TComInit) from then on for its lifetime.
 #pragma once
 
 #include "ShellNamespace.h"
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,8 +47,14 @@ class TShellTreeView : public TControl {
     // parse it; the selection then stays as it was.
     void SetPath(const std::wstring& path);
 
+    // Adds the root node (the desktop) and gives the tree the system's icons, once.
+    void MakeRoot();
+    bool HasRoot() const { return FRoot != nullptr; }
     // The first node: the desktop.
-    HTREEITEM Root() const { return FRoot; }
+    HTREEITEM Root() {
+        MakeRoot();
+        return FRoot;
+    }
     HTREEITEM Selected() const;
     void Select(HTREEITEM node);
     HTREEITEM ParentNode(HTREEITEM node) const;
@@ -55,7 +64,7 @@ class TShellTreeView : public TControl {
     // The folder object of a node; nullptr for no node.
     TShellFolder* Folder(HTREEITEM node) const;
     TShellFolder* SelectedFolder() const { return Folder(Selected()); }
-    TShellFolder& RootFolder() const { return *Folder(FRoot); }
+    TShellFolder& RootFolder() { return *Folder(Root()); }
 
     // Reads the node's children again (keeping it expanded if it was, and the selection on the
     // same folder when it still exists).
@@ -66,7 +75,10 @@ class TShellTreeView : public TControl {
     // Scrolls and expands the parents so that the node can be seen.
     void MakeVisible(HTREEITEM node);
     // The tree's normal image list: the system's list of small shell icons (not owned).
-    HIMAGELIST Images() const { return TreeView_GetImageList(Handle(), TVSIL_NORMAL); }
+    HIMAGELIST Images() {
+        MakeRoot();
+        return TreeView_GetImageList(Handle(), TVSIL_NORMAL);
+    }
 
   protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -92,7 +104,7 @@ class TShellTreeView : public TControl {
     HTREEITEM WalkTo(LPCITEMIDLIST absolute, bool create, bool expand, bool& reached);
     void Popup(POINT screen);
 
-    TComInit FCom;
+    std::optional<TComInit> FCom;
     int FIndent;
     TAddFolderEvent FOnAddFolder;
     std::function<void(TShellTreeView&, HTREEITEM)> FOnChange;

@@ -40,3 +40,18 @@ std::wstring TStatusBar::PanelText(int index) const {
     text.resize(LOWORD(info));
     return text;
 }
+
+void TStatusBar::SetSimpleText(const std::wstring& text) {
+    if (!Simple())
+        ::SendMessageW(Handle(), SB_SIMPLE, TRUE, 0);
+    ::SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TStatusBar::EndSimpleText() {
+    if (Simple())
+        ::SendMessageW(Handle(), SB_SIMPLE, FALSE, 0);
+}
+
+bool TStatusBar::Simple() const {
+    return ::SendMessageW(Handle(), SB_ISSIMPLE, 0, 0) != FALSE;
+}

@@ -16,6 +16,11 @@ class TStatusBar : public TControl {
 
     void SetPanelText(int index, const std::wstring& text);
     std::wstring PanelText(int index) const;
+    // One text across the whole bar in place of the panels (for progress), until EndSimpleText
+    // shows the panels again as they were.
+    void SetSimpleText(const std::wstring& text);
+    void EndSimpleText();
+    bool Simple() const;
 
   protected:
     void DpiChanged(UINT oldDpi, UINT newDpi) override;

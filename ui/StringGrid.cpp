@@ -87,7 +87,7 @@ void TStringGrid::Create(HWND parent, const RECT& bounds) {
     if (Dpi() != KDesignDpi)
         DpiChanged(KDesignDpi, Dpi());
 
-    CreateAskingTip(FToolTip, Handle(), TTF_SUBCLASS, 600);
+    // The hint's tool tip comes with the first mouse message (RelayToHint).
     RECT client = ClientRect();
     FModel.SetClientSize(client.right, client.bottom);
     UpdateScrollBars();
@@ -132,7 +132,19 @@ bool TStringGrid::UseRightToLeftAlignment() const {
     return Handle() && (::GetWindowLongW(Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
 }
 
+// The hint's tool tip is made at the first mouse message, and the grid hands it the mouse
+// messages itself: a grid that nobody points at costs no tip, and no message takes a detour.
+void TStringGrid::RelayToHint(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!FToolTip.Handle())
+        CreateAskingTip(FToolTip, Handle(), 0, 600);
+    MSG relayed{Handle(), msg, wParam, lParam, static_cast<DWORD>(::GetMessageTime()), {}};
+    ::GetCursorPos(&relayed.pt);
+    ::SendMessageW(FToolTip.Handle(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
 LRESULT TStringGrid::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+        RelayToHint(msg, wParam, lParam);
     switch (msg) {
     case WM_PAINT:
         Paint();

@@ -233,6 +233,7 @@ class TStringGrid : public TControl {
     void PlaceEditor(bool loadText);
     void EditorTextChanged();
     void RevertEditor();
+    void RelayToHint(UINT msg, WPARAM wParam, LPARAM lParam);
     void UpdateHintTool(POINT client);
     void HandleMouseDown(TMouseButton button, WPARAM wParam, LPARAM lParam);
     void HandleMouseUp(TMouseButton button, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,7 @@
 #include "TabControl.h"
 
+#include "Form.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -55,7 +57,7 @@ HWND FindAccessKey(HWND container, wchar_t key) {
 
 } // namespace
 
-TTabPage::TTabPage(HWND tabControl, const RECT& bounds) {
+TTabPage::TTabPage(HWND tabControl, const RECT& bounds, TMaker make) : FMake(std::move(make)) {
     TCreateParams params;
     params.ClassName = L"VesmoTabPage";
     params.Style = WS_CHILD | WS_CLIPSIBLINGS;
@@ -66,6 +68,23 @@ TTabPage::TTabPage(HWND tabControl, const RECT& bounds) {
     params.Parent = tabControl;
     params.Menu = NextId();
     CreateHandle(params);
+}
+
+void TTabPage::Make() {
+    if (!FMake)
+        return;
+    TMaker make = std::move(FMake);
+    FMake = nullptr;
+    make(*this);
+    // As the controls made with the form have it.
+    if (auto* form = dynamic_cast<TForm*>(FromHandle(::GetAncestor(Handle(), GA_ROOT))))
+        ::EnumChildWindows(
+            Handle(),
+            [](HWND child, LPARAM form) {
+                reinterpret_cast<TForm*>(form)->ApplyFont(child);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(form));
 }
 
 TTabControl::~TTabControl() {
@@ -90,13 +109,13 @@ RECT TTabControl::PageBounds() const {
     return bounds;
 }
 
-TTabPage& TTabControl::AddPage(const std::wstring& caption) {
+TTabPage& TTabControl::AddPage(const std::wstring& caption, TTabPage::TMaker make) {
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(caption.c_str());
     TabCtrl_InsertItem(Handle(), PageCount(), &item);
     // The tab row exists now, so the page area is known.
-    FPages.push_back(std::make_unique<TTabPage>(Handle(), PageBounds()));
+    FPages.push_back(std::make_unique<TTabPage>(Handle(), PageBounds(), std::move(make)));
     if (PageCount() == 1)
         SetActivePageIndex(0);
     else
@@ -134,8 +153,10 @@ void TTabControl::ShowActivePage() {
             ::ShowWindow(page, SW_HIDE);
         }
     }
-    if (active >= 0 && active < PageCount())
+    if (active >= 0 && active < PageCount()) {
+        Page(active).Make();
         ::ShowWindow(Page(active).Handle(), SW_SHOW);
+    }
     // Keep the focus out of a page that is hidden now.
     if (focusLeaves)
         ::SetFocus(Handle());
@@ -226,14 +247,18 @@ bool TTabControl::TabKey(const MSG& message, bool backward) {
 
 // A shown control that takes the key keeps it; else a control of a hidden page whose access
 // key it is brings its page up. The dialog keys then act on it, starting their search at a
-// shown window (from a hidden one they would never come round again).
+// shown window (from a hidden one they would never come round again). A page not made yet is
+// made here, hidden: its keys are known only then.
 void TTabControl::ShowPageOfAccessKey(MSG& message) {
     wchar_t key = UpperChar(message.wParam);
     HWND root = ::GetAncestor(Handle(), GA_ROOT);
     if (key == 0 || FindAccessKey(root, key))
         return;
     for (int i = 0; i < PageCount(); ++i) {
-        if (i == ActivePageIndex() || !FindAccessKey(Page(i).Handle(), key))
+        if (i == ActivePageIndex())
+            continue;
+        Page(i).Make();
+        if (!FindAccessKey(Page(i).Handle(), key))
             continue;
         SetActivePageIndex(i);
         HWND focus = ::GetFocus();

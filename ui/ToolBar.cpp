@@ -15,8 +15,9 @@ const int KFirstCommand = 100;
 
 TToolBar::TToolBar(TWindow& parent, TArgs args) : FActions(std::move(args.Buttons)) {
     TCreateParams params;
-    params.Style = WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
-                   CCS_NORESIZE | CCS_NOPARENTALIGN;
+    // The tool tip comes with the first mouse move over the bar (MakeToolTips).
+    params.Style =
+        WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN;
     params.Left = args.Left, params.Top = args.Top;
     params.Width = args.Width, params.Height = args.Height;
     params.Parent = parent.Handle();
@@ -65,6 +66,9 @@ TToolBar::TToolBar(TWindow& parent, TArgs args) : FActions(std::move(args.Button
 }
 
 TToolBar::~TToolBar() {
+    // The tip goes with this object; the bar must not reach it afterwards.
+    if (Handle() && FToolTips.Handle())
+        ::SendMessageW(Handle(), TB_SETTOOLTIPS, 0, 0);
     for (size_t i = 0; i < FActions.size(); ++i) {
         if (FActions[i])
             FActions[i]->Unsubscribe(FSubscriptions[i]);
@@ -129,6 +133,34 @@ bool TToolBar::OpenDropDown(int index) {
     if (Handle())
         ::SendMessageW(Handle(), TB_PRESSBUTTON, KFirstCommand + index, FALSE);
     return true;
+}
+
+void TToolBar::MakeToolTips() {
+    TOwnedWindow::TCreateParams params;
+    params.Style = WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX;
+    params.ExStyle = WS_EX_TOPMOST;
+    params.Parent = Handle();
+    FToolTips.Create(TOOLTIPS_CLASSW, params);
+    // Made with the bar, each button would be a tool asking the bar for its text: so it is.
+    for (size_t i = 0; i < FActions.size(); ++i) {
+        if (!FActions[i])
+            continue;
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = Handle();
+        tool.uId = KFirstCommand + i;
+        tool.rect = ButtonRect(static_cast<int>(i));
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        ::SendMessageW(FToolTips.Handle(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    ::SendMessageW(Handle(), TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(FToolTips.Handle()), 0);
+}
+
+LRESULT TToolBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Most bars are never pointed at long enough for a tip: it costs nothing until they are.
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && !FToolTips.Handle())
+        MakeToolTips();
+    return TControl::WndProc(message, wParam, lParam);
 }
 
 bool TToolBar::HandleCommand(WORD, WORD id) {

@@ -46,12 +46,16 @@ class TToolBar : public TControl {
     bool OpenDropDown(int index);
 
   protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool HandleCommand(WORD code, WORD id) override;
     bool HandleNotify(NMHDR* header, LRESULT& result) override;
     void DpiChanged(UINT oldDpi, UINT newDpi) override;
 
   private:
     void Sync(size_t index);
+    // The tool tip, made when the mouse first comes over the bar, with a tool per button.
+    void MakeToolTips();
+    TOwnedWindow FToolTips;
     std::vector<TAction*> FActions;
     std::map<size_t, std::unique_ptr<TPopupMenu>> FDropDowns;
     std::vector<int> FSubscriptions;

@@ -6,7 +6,9 @@
 //   StartupBench.exe [-n runs] [program.exe ...]
 // Without programs: every tool in ..\dist beside this program (each *.exe with a
 // MinimalWindow_<name>.exe here, built from the tool's manifest) against that reference; a
-// program named on the command line without one is measured against MinimalWindow.exe.
+// program named on the command line without one is measured against MinimalWindow.exe. Two
+// builds of a tool (say an older one in another folder) can be measured in the same run: each
+// is shown with its folder's name.
 #include "BenchClock.h"
 #include <windows.h>
 
@@ -167,12 +169,16 @@ int wmain(int argc, wchar_t** argv) {
         pairs.emplace_back(toolIndex, reference.empty() ? toolIndex : add(reference));
     }
 
-    std::vector<std::vector<TRun>> measured(programs.size());
     for (const auto& program : programs)
         MeasureOnce(program); // warm the file cache and the server
+    // Each round starts one program further on, so that no program always comes first after
+    // the same one: a busy machine's rhythm falls on all alike.
+    std::vector<std::vector<TRun>> measured(programs.size(), std::vector<TRun>(runs));
     for (int round = 0; round < runs; ++round)
-        for (size_t p = 0; p < programs.size(); ++p)
-            measured[p].push_back(MeasureOnce(programs[p]));
+        for (size_t k = 0; k < programs.size(); ++k) {
+            size_t p = (k + static_cast<size_t>(round)) % programs.size();
+            measured[p][static_cast<size_t>(round)] = MeasureOnce(programs[p]);
+        }
 
     auto column = [&](size_t p, double TRun::*field) {
         std::vector<double> values;
@@ -200,16 +206,23 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"%-22ls %-28ls %9ls %9ls %7ls %7ls %9ls %9ls %7ls %7ls\n", L"program",
                  L"reference", L"idle", L"ref idle", L"ratio", L"rounds", L"shown", L"ref shown",
                  L"ratio", L"rounds");
+    // A program's name, with its folder's when another one measured has the same name.
+    auto label = [&](size_t p) {
+        std::wstring name = FileName(programs[p]);
+        for (size_t other = 0; other < programs.size(); ++other)
+            if (other != p && FileName(programs[other]) == name)
+                return FileName(FolderOf(programs[p])) + L"\\" + name;
+        return name;
+    };
     for (const auto& [tool, reference] : pairs) {
         auto [idleRatio, idleRounds] = ratios(tool, reference, &TRun::InputIdle);
         auto [shownRatio, shownRounds] = ratios(tool, reference, &TRun::Answering);
-        std::wprintf(L"%-22ls %-28ls %9.1f %9.1f %7.2f %7.2f %9.1f %9.1f %7.2f %7.2f\n",
-                     FileName(programs[tool]).c_str(),
-                     reference == tool ? L"(none)" : FileName(programs[reference]).c_str(),
-                     Median(column(tool, &TRun::InputIdle)),
-                     Median(column(reference, &TRun::InputIdle)), idleRatio, idleRounds,
-                     Median(column(tool, &TRun::Answering)),
-                     Median(column(reference, &TRun::Answering)), shownRatio, shownRounds);
+        std::wprintf(
+            L"%-22ls %-28ls %9.1f %9.1f %7.2f %7.2f %9.1f %9.1f %7.2f %7.2f\n", label(tool).c_str(),
+            reference == tool ? L"(none)" : FileName(programs[reference]).c_str(),
+            Median(column(tool, &TRun::InputIdle)), Median(column(reference, &TRun::InputIdle)),
+            idleRatio, idleRounds, Median(column(tool, &TRun::Answering)),
+            Median(column(reference, &TRun::Answering)), shownRatio, shownRounds);
     }
     return 0;
 }

@@ -345,6 +345,77 @@ TEST_F(CobbetForm, AFileOpenElsewhereCannotBeCopiedAndTheBoxSaysSo) {
     EXPECT_FALSE(Form->Closed());
 }
 
+// The texts the status bar is given while the object lives: a hook on this thread's sent
+// messages.
+class TStatusTexts {
+  public:
+    explicit TStatusTexts(HWND statusBar) : FStatusBar(statusBar) {
+        Current = this;
+        FHook = ::SetWindowsHookExW(WH_CALLWNDPROC, &Record, nullptr, ::GetCurrentThreadId());
+    }
+    ~TStatusTexts() {
+        ::UnhookWindowsHookEx(FHook);
+        Current = nullptr;
+    }
+    std::vector<std::wstring> Texts;
+
+  private:
+    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam) {
+        auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && Current && message->hwnd == Current->FStatusBar &&
+            message->message == SB_SETTEXTW && message->lParam)
+            Current->Texts.emplace_back(reinterpret_cast<const wchar_t*>(message->lParam));
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline TStatusTexts* Current = nullptr;
+    HWND FStatusBar;
+    HHOOK FHook;
+};
+
+// A long contents copy shows its progress and lets the window answer. What the user does
+// meanwhile, queued behind the click, leaves the clipboard as it was (a close: the copy stops,
+// the window closes) or holding the whole text (a second Copy starts nothing; the first one
+// ends and closes).
+TEST_F(CobbetForm, CloseOrSecondCopyDuringALongCopy) {
+    std::string bytes;
+    std::wstring whole;
+    for (int i = 0; bytes.size() < (6u << 20); ++i) {
+        std::string line = "line " + std::to_string(i) + " of a long file";
+        bytes += line + "\n";
+        whole += std::wstring(line.begin(), line.end()) + L"\r\n";
+    }
+    std::wstring path = Dir.WriteFile(L"long.txt", bytes);
+    const WPARAM copyClick = MAKEWPARAM(100, BN_CLICKED);
+    for (bool close : {true, false}) {
+        SCOPED_TRACE(close ? "close" : "second Copy");
+        SetClipboardText(nullptr, L"as it was");
+        Start({path}, true);
+        Form->ProgressInterval = 0;
+        Form->LinesAct->Execute();
+        TStatusTexts status(Form->StatusBar->Handle());
+        LPARAM bar = reinterpret_cast<LPARAM>(Form->ActionToolBar->Handle());
+        ::PostMessageW(Form->Handle(), WM_COMMAND, copyClick, bar);
+        if (close)
+            ::PostMessageW(Form->Handle(), WM_CLOSE, 0, 0);
+        else
+            ::PostMessageW(Form->Handle(), WM_COMMAND, copyClick, bar);
+        ASSERT_TRUE(PumpUntil([&] { return Form->Closed(); }, 60000));
+        std::wstring clipboard = GetClipboardText();
+        if (close) {
+            EXPECT_EQ(clipboard, L"as it was");
+        } else {
+            EXPECT_EQ(clipboard.size(), whole.size());
+            EXPECT_TRUE(clipboard == whole) << "the whole text, once";
+            std::vector<std::wstring> progress;
+            for (const std::wstring& text : status.Texts)
+                if (text.starts_with(L"処理中... ") &&
+                    (progress.empty() || progress.back() != text))
+                    progress.push_back(text);
+            EXPECT_GE(progress.size(), 3u) << "the count went up while the window answered";
+        }
+    }
+}
+
 TEST_F(CobbetForm, CopyShortcutRunsFromAFocusedCheckBox) {
     Start({L"C:\\k.txt"}, true);
     ::SetFocus(Form->NameOnlyChk->Handle());

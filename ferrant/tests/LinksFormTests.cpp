@@ -2,6 +2,7 @@
 #include "AppData.h"
 #include "Application.h"
 #include "CatchErrors.h"
+#include "FormSupport.h"
 #include "Delivery.h"
 #include "Errors.h"
 #include "InputSupport.h"
@@ -159,7 +160,7 @@ class FerrantLinks : public ::testing::Test {
                                                             .ElevatedWaitMs = waitMs});
         Form->Create();
         Form->Show();
-        Application().Idle();
+        ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     }
     void TearDown() override {
         Form.reset();

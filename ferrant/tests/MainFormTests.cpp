@@ -4,6 +4,7 @@
 #include "AppData.h"
 #include "Application.h"
 #include "CatchErrors.h"
+#include "FormSupport.h"
 #include "Errors.h"
 #include "FocusTable.h"
 #include "InputSupport.h"
@@ -24,8 +25,9 @@ namespace {
 const wchar_t KService[] = L"FerrantTest";
 
 // The extension's hand-over (ANSI execute, or the exact text in a UTF-16 poke) from a thread of
-// its own, while this thread's loop lets the form serve it.
-bool HandOver(const std::wstring& text, bool exact = false) {
+// its own, while this thread's loop lets the form serve it; without `idle` the loop only takes
+// messages, as before the first idle moment.
+bool HandOver(const std::wstring& text, bool exact = false, bool idle = true) {
     struct TJob {
         std::wstring Text;
         bool Exact;
@@ -41,8 +43,16 @@ bool HandOver(const std::wstring& text, bool exact = false) {
             return 0;
         },
         &job, 0, nullptr));
-    Application().RunUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; },
-                           20000);
+    auto done = [&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; };
+    if (idle) {
+        Application().RunUntil(done, 20000);
+    } else {
+        for (DWORD start = ::GetTickCount(); !done() && ::GetTickCount() - start < 20000;) {
+            Application().ProcessMessages();
+            HANDLE waited = thread.Get();
+            ::MsgWaitForMultipleObjects(1, &waited, FALSE, 10, QS_ALLINPUT);
+        }
+    }
     ::WaitForSingleObject(thread.Get(), 20000);
     return job.Ok;
 }
@@ -80,7 +90,7 @@ class FerrantForm : public ::testing::Test {
             TMainForm::TArgs{.Dde = &Dde, .Params = std::move(params), .SettingsFile = Ini});
         Form->Create();
         Form->Show();
-        Application().Idle();
+        ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     }
     void TearDown() override {
         Form.reset();
@@ -142,6 +152,47 @@ TEST_F(FerrantForm, StartsEmptyOnTheExpandedComputerFolder) {
         EXPECT_FALSE(HasNodeWithPath(tree, parent, SpecialFolderParsingName(CSIDL_CONTROLS)));
     }
     EXPECT_TRUE(HasNodeWithPath(tree, tree.Root(), computer));
+}
+
+// The namespace is read once the window is shown and has waited for input. A drop and a
+// hand-over before that are taken as ever; then the tree comes with the computer folder
+// selected and expanded, the status bar's path, the sources' icons and the setting, and the
+// keyboard stays where it was.
+TEST_F(FerrantForm, DropAndHandOverBeforeTheTreeIsFilled) {
+    std::wstring first = Dir.WriteFile(L"一.txt", "1"), second = Dir.WriteFile(L"二.txt", "2");
+    std::wstring stored = Dir.MakeDir(L"前回");
+    TAppIniFile(Ini).WriteString(L"LastTarget", L"Folder", stored);
+    Application().SetDdeServer(&Dde);
+    Form = std::make_unique<TMainForm>(TMainForm::TArgs{.Dde = &Dde, .SettingsFile = Ini});
+    Form->Create();
+    Form->Show();
+    HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus && ::IsChild(Form->Handle(), focus));
+    ::SendMessageW(Form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({second})), 0);
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"二.txt"});
+    ASSERT_TRUE(HandOver(first + L"\r\n" + second + L"\r\n", false, false));
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"一.txt", L"二.txt"}));
+    EXPECT_EQ(Form->StatusBar->PanelText(0), L"2項目");
+    EXPECT_FALSE(Form->FolderView->HasRoot()) << "the tree waited for the first idle";
+    EXPECT_EQ(Form->ShellImages, nullptr);
+
+    // Shown, idle and waiting for input: then it comes.
+    Application().Idle();
+    EXPECT_FALSE(Form->FolderViewFilled());
+    ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
+    std::wstring computer = SpecialFolderParsingName(CSIDL_DRIVES);
+    EXPECT_EQ(Form->FolderView->Path(), computer);
+    EXPECT_TRUE(Form->FolderView->IsExpanded(Form->FolderView->Selected()));
+    EXPECT_EQ(Form->StatusBar->PanelText(1).empty(), computer.empty());
+    ASSERT_NE(Form->ShellImages, nullptr);
+    EXPECT_GE(Form->SourceIconIndex(0), 0);
+    EXPECT_GE(Form->SourceIconIndex(1), 0);
+    EXPECT_EQ(Form->LastTarget(), stored);
+    EXPECT_EQ(Form->CdTargetAct->Caption(), ShortenPath(stored, 128, Form->Font()));
+    EXPECT_TRUE(Form->CdSourceAct->Enabled());
+    EXPECT_EQ(::GetFocus(), focus);
+    EXPECT_EQ(Form->NameGrid->Row(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"一.txt", L"二.txt"}));
 }
 
 TEST(FerrantFilter, ControlPanelFolder) {

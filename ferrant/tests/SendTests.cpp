@@ -3,6 +3,7 @@
 #include "AppData.h"
 #include "Application.h"
 #include "CatchErrors.h"
+#include "FormSupport.h"
 #include "Errors.h"
 #include "InputSupport.h"
 #include "MainForm.h"
@@ -88,7 +89,7 @@ class FerrantSend : public ::testing::Test {
             std::make_unique<TMainForm>(TMainForm::TArgs{.Params = Sources, .SettingsFile = Ini});
         Form->Create();
         Form->Show();
-        Application().Idle();
+        ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     }
     void TearDown() override { Form.reset(); }
     void Press(UINT operation) {
@@ -245,6 +246,7 @@ TEST_F(FerrantSend, ManyRowsThatCannotArriveAreNamedUpToTenAndCounted) {
     Form = std::make_unique<TMainForm>(TMainForm::TArgs{.Params = sources, .SettingsFile = Ini});
     Form->Create();
     Form->Show();
+    ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     Form->FolderView->SetPath(target);
     Application().Idle();
     // Gone since they were listed: none of them can arrive.

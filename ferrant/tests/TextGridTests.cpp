@@ -585,6 +585,39 @@ TEST_F(TextGridTest, HintShowsATextOnlyWhenItDoesNotFit) {
     Grid.SetColWidths(0, size.cx + 2);
     p = CellCenter(Grid, 0, 2);
     EXPECT_TRUE(Grid.HintAt(p, hint));
+
+    // The tip that shows it comes with the first mouse message, and asks for the cell under the
+    // cursor.
+    auto tipOfGrid = [&] {
+        HWND root = ::GetAncestor(H(), GA_ROOT);
+        for (HWND window = ::GetTopWindow(nullptr); window;
+             window = ::GetWindow(window, GW_HWNDNEXT)) {
+            wchar_t className[64] = L"";
+            ::GetClassNameW(window, className, 64);
+            if (std::wstring(className) == TOOLTIPS_CLASSW && ::GetWindow(window, GW_OWNER) == root)
+                return window;
+        }
+        return HWND{};
+    };
+    EXPECT_EQ(tipOfGrid(), nullptr);
+    POINT screen = p;
+    ::ClientToScreen(H(), &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::SendMessageW(H(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    HWND tip = tipOfGrid();
+    ASSERT_TRUE(tip);
+    POINT at{};
+    ::GetCursorPos(&at);
+    if (at.x != screen.x || at.y != screen.y)
+        GTEST_SKIP() << "the cursor cannot be placed on this display";
+    wchar_t shown[128] = L"";
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = H();
+    tool.uId = 1;
+    tool.lpszText = shown;
+    ::SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::wstring(shown), text);
 }
 
 // ---- Inserting and deleting

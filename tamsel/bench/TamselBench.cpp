@@ -1,6 +1,7 @@
 // Prints how long Tamsel takes with 10,000 items: the DDE hand-over until every row is listed,
-// an Apply that changes every item's modification date, and a Cancel that restores them all;
-// each beside a bare loop that only enumerates the same folders, measured in the same run.
+// beside a bare loop that only enumerates the same folders; an Apply that changes every item's
+// modification date and a Cancel that restores them all, each beside a bare loop that makes the
+// same file-system calls; every reference measured in the same run.
 #include "BenchClock.h"
 #include "../tests/DdeClient.h"
 #include "MainForm.h"
@@ -73,6 +74,36 @@ double BareEnumerationSeconds(const std::vector<std::wstring>& dirs) {
     return entries ? SecondsNow() - start : -1;
 }
 
+// The file-system calls of Tamsel's Apply or Cancel in a bare loop: for each folder `listings`
+// enumerations (the steps that read the items), and for each of its items an open for the
+// attributes, SetFileTime with the modification time alone and a close.
+double BareCallsSeconds(const std::vector<std::wstring>& dirs,
+                        const std::vector<std::wstring>& paths, int listings,
+                        const FILETIME& lastWrite) {
+    double start = SecondsNow();
+    const FILETIME unchanged{};
+    for (size_t folder = 0; folder < dirs.size(); ++folder) {
+        for (int listing = 0; listing < listings; ++listing) {
+            WIN32_FIND_DATAW data;
+            TFindHandle find(::FindFirstFileExW((dirs[folder] + L"\\*").c_str(), FindExInfoBasic,
+                                                &data, FindExSearchNameMatch, nullptr,
+                                                FIND_FIRST_EX_LARGE_FETCH));
+            if (find)
+                while (::FindNextFileW(find.Get(), &data)) {
+                }
+        }
+        for (size_t i = folder; i < paths.size(); i += dirs.size()) {
+            TFileHandle file(::CreateFileW(paths[i].c_str(), FILE_WRITE_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
+            if (file)
+                ::SetFileTime(file.Get(), &unchanged, &unchanged, &lastWrite);
+        }
+    }
+    return SecondsNow() - start;
+}
+
 double MsPerCall(const std::vector<std::wstring>& paths, bool zone) {
     double start = SecondsNow();
     const int calls = 200;
@@ -120,18 +151,9 @@ void Run(int folders) {
     std::printf("  reference, a bare enumeration of the %d folder(s): %.3f s\n", folders, bare);
     auto ratio = [bare](double seconds) { return bare > 0 ? seconds / bare : -1; };
     {
-        // The same reads and writes as a hand-over, without a window.
+        // What a hand-over with nothing ticked does to the items, without a window: one read.
         double start = SecondsNow();
         std::vector<std::optional<TFileInfo>> read = ReadFileInfos(paths);
-        std::vector<std::wstring> found;
-        std::vector<TFileInfo*> stored;
-        for (size_t i = 0; i < paths.size(); ++i) {
-            if (read[i]) {
-                found.push_back(paths[i]);
-                stored.push_back(&*read[i]);
-            }
-        }
-        ApplySettingsToItems(found, stored, {});
         double spent = SecondsNow() - start;
         std::printf("  the hand-over's file-system steps alone: %.3f s (%.1fx the reference)\n",
                     spent, ratio(spent));
@@ -167,18 +189,25 @@ void Run(int folders) {
                        MAKEWPARAM(form.ApplyButton->Id(), BN_CLICKED),
                        reinterpret_cast<LPARAM>(form.ApplyButton->Handle()));
         ::UpdateWindow(form.Handle());
-        double applied = SecondsNow();
-        std::printf("  apply a date change to all: %.3f s (%.1fx; %d now dated 2030)\n",
-                    (applied - start), ratio(applied - start), CountWithYear(paths, 2030));
+        double applied = SecondsNow() - start;
+        int changed = CountWithYear(paths, 2030);
+        // After Tamsel's own, so it finds the items as they were; the loop writes what is there.
+        double calls = BareCallsSeconds(dirs, paths, 3, LocalTime(2030, 6, 7));
+        std::printf("  apply a date change to all: %.3f s (%.1fx the same calls in a bare loop, "
+                    "%.3f s; %d now dated 2030)\n",
+                    applied, calls > 0 ? applied / calls : -1, calls, changed);
         std::fflush(stdout);
 
         start = SecondsNow();
         ::SendMessageW(::GetParent(form.CancelButton->Handle()), WM_COMMAND,
                        MAKEWPARAM(form.CancelButton->Id(), BN_CLICKED),
                        reinterpret_cast<LPARAM>(form.CancelButton->Handle()));
-        double restored = SecondsNow();
-        std::printf("  cancel, restoring all: %.3f s (%.1fx; %d back at 2020)\n",
-                    (restored - start), ratio(restored - start), CountWithYear(paths, 2020));
+        double restored = SecondsNow() - start;
+        changed = CountWithYear(paths, 2020);
+        calls = BareCallsSeconds(dirs, paths, 2, old);
+        std::printf("  cancel, restoring all: %.3f s (%.1fx the same calls in a bare loop, %.3f s; "
+                    "%d back at 2020)\n",
+                    restored, calls > 0 ? restored / calls : -1, calls, changed);
         std::fflush(stdout);
     }
     for (const auto& path : paths)

@@ -96,6 +96,10 @@ class TTamselProcess {
                        MAKEWPARAM(::GetDlgCtrlID(control), BN_CLICKED),
                        reinterpret_cast<LPARAM>(control));
     }
+    // Selects a page as a click on its tab does (the tab control tells its parent).
+    void ShowPage(int index) const {
+        ::SendMessageW(Child(L"", WC_TABCONTROLW), TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+    }
     void Tick(const std::wstring& caption) const {
         HWND box = Child(caption);
         ::SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
@@ -137,6 +141,7 @@ TEST(TamselProcessTest, HandOverApplyThenCancelInASecondRunRestores) {
         ASSERT_TRUE(client.Connected());
         ASSERT_TRUE(client.ExecuteAnsi(ascii + L"\r\n" + japanese + L"\r\n"));
         ASSERT_TRUE(tamsel.WaitForRows(2));
+        tamsel.ShowPage(1);
         tamsel.Tick(L"隠しファイル(&H): ");
         tamsel.ToggleSwitchOf(L"隠しファイル(&H): ");
         tamsel.Click(tamsel.Child(L"適用(&P)"));
@@ -162,6 +167,7 @@ TEST(TamselProcessTest, HandOverApplyThenCancelInASecondRunRestores) {
         TDdeTestClient client(L"Tamsel", L"DdeServerConv", 15000, tamsel.Process());
         ASSERT_TRUE(client.PokeUnicode(ascii + L"\r\n" + other));
         ASSERT_TRUE(tamsel.WaitForRows(2));
+        tamsel.ShowPage(1);
         tamsel.Tick(L"隠しファイル(&H): "); // its switch is off
         tamsel.Click(tamsel.Child(L"適用(&P)"));
         EXPECT_FALSE(IsHidden(ascii));

@@ -9,7 +9,7 @@ TEST(FileRowsTest, PathsAreFoundWithoutRegardToLetterCase) {
     TFileRow* row = rows.Add(L"C:\\Data\\Ｆｉｌｅ-é.txt", info);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->Path, L"C:\\Data\\Ｆｉｌｅ-é.txt");
-    EXPECT_EQ(row->Texts[3], L"RA");
+    EXPECT_EQ(row->Texts()[3], L"RA");
     EXPECT_EQ(rows.Find(L"c:\\DATA\\ｆｉｌｅ-É.TXT"), row);
     EXPECT_EQ(rows.Find(L"C:\\Data\\Ｆｉｌｅ-é.txt"), row);
     EXPECT_EQ(rows.Find(L"C:\\Data\\Ｆｉｌｅ-e.txt"), nullptr);

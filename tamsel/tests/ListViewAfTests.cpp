@@ -12,26 +12,39 @@ namespace {
 
 class THostForm : public TForm {
   public:
-    THostForm() : TForm({.Caption = L"リスト", .ClientWidth = 400, .ClientHeight = 300}) {}
+    explicit THostForm(bool ownerData)
+        : TForm({.Caption = L"リスト", .ClientWidth = 400, .ClientHeight = 300}),
+          FOwnerData(ownerData) {}
     std::unique_ptr<TListViewAf> List;
     std::vector<int> ColumnClicks;
+    std::vector<int> Selections;
 
   protected:
     void CreateControls() override {
         List = std::make_unique<TListViewAf>(
-            *this, TListView::TArgs{.Width = 400,
-                                    .Height = 300,
-                                    .Style = LVS_REPORT | LVS_SINGLESEL,
-                                    .ListExStyle = LVS_EX_FULLROWSELECT,
-                                    .Columns = {{L"名前", 120}, {L"種類", 120}, {L"日付", 120}},
-                                    .OnColumnClick = [this](TListView&, int column) {
-                                        ColumnClicks.push_back(column);
-                                    }});
+            *this,
+            TListView::TArgs{
+                .Width = 400,
+                .Height = 300,
+                .Style = LVS_REPORT | LVS_SINGLESEL,
+                .ListExStyle = LVS_EX_FULLROWSELECT,
+                .OwnerData = FOwnerData,
+                .Columns = {{L"名前", 120}, {L"種類", 120}, {L"日付", 120}},
+                .OnColumnClick = [this](TListView&, int column) { ColumnClicks.push_back(column); },
+                .OnSelectItem =
+                    [this](TListView&, int item, bool selected) {
+                        if (selected)
+                            Selections.push_back(item);
+                    }});
     }
+
+  private:
+    bool FOwnerData;
 };
 
 class ListViewAfTest : public ::testing::Test {
   protected:
+    explicit ListViewAfTest(bool ownerData = false) : FForm(ownerData) {}
     void SetUp() override {
         try {
             FForm.Create();
@@ -75,9 +88,20 @@ class ListViewAfTest : public ::testing::Test {
     THostForm FForm;
 };
 
+// Sorting, with the rows in the control and with the rows kept by the object (owner data).
+class ListViewAfSortTest : public ListViewAfTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    ListViewAfSortTest() : ListViewAfTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListViewAfSortTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "KeptByTheObject" : "InTheControl";
+                         });
+
 } // namespace
 
-TEST_F(ListViewAfTest, ColumnClicksSortAndMoveTheArrow) {
+TEST_P(ListViewAfSortTest, ColumnClicksSortAndMoveTheArrow) {
     AddRows({{L"beta", L"x", L"2024/10/01"},
              {L"Alpha", L"z", L"2024/9/30"},
              {L"gamma", L"y", L"2024/1/5"},
@@ -112,7 +136,7 @@ TEST_F(ListViewAfTest, ColumnClicksSortAndMoveTheArrow) {
                                                                               : 103);
 }
 
-TEST_F(ListViewAfTest, SettersSortOrOnlyMoveTheArrow) {
+TEST_P(ListViewAfSortTest, SettersSortOrOnlyMoveTheArrow) {
     AddRows({{L"b", L"2"}, {L"C", L"1"}, {L"a", L"3"}});
     List().SetSortAscend(false); // index -1: the flag changes, nothing is sorted
     EXPECT_EQ(Captions(), L"b,C,a");
@@ -150,7 +174,7 @@ TEST_F(ListViewAfTest, SettersSortOrOnlyMoveTheArrow) {
     EXPECT_EQ(Captions(), L"a,b,C");
 }
 
-TEST_F(ListViewAfTest, RowsWithTheSameDataSortAndKeepTheirData) {
+TEST_P(ListViewAfSortTest, RowsWithTheSameDataSortAndKeepTheirData) {
     List().AddItem(L"b", 7);
     List().AddItem(L"c", 7);
     List().AddItem(L"a", 9);
@@ -161,7 +185,29 @@ TEST_F(ListViewAfTest, RowsWithTheSameDataSortAndKeepTheirData) {
     EXPECT_EQ(List().ItemData(2), 7);
 }
 
-TEST_F(ListViewAfTest, ArrowComesBackAfterAColumnResize) {
+// The selected row stays selected through a sort, without a selection event, and typing a
+// row's first letters selects it.
+TEST_P(ListViewAfSortTest, SelectionStaysWithItsRowAndTypingFindsARow) {
+    AddRows({{L"beta", L"x"}, {L"Alpha", L"z"}, {L"gamma", L"y"}, {L"delta", L"w"}});
+    List().SetSelected(0);
+    ASSERT_EQ(FForm.Selections, std::vector<int>{0});
+    List().SortByIndex(0, false);
+    EXPECT_EQ(Captions(), L"Alpha,beta,delta,gamma");
+    EXPECT_EQ(List().Selected(), 1);
+    EXPECT_EQ(ListView_GetNextItem(List().Handle(), -1, LVNI_FOCUSED), 1);
+    EXPECT_EQ(List().ItemData(1), 100);
+    EXPECT_EQ(FForm.Selections, std::vector<int>{0});
+    ClickHeader(1);
+    EXPECT_EQ(Captions(), L"delta,beta,gamma,Alpha"); // by the second column, A to Z
+    EXPECT_EQ(List().ItemText(List().Selected(), 0), L"beta");
+
+    ::SetFocus(List().Handle());
+    ::SendMessageW(List().Handle(), WM_CHAR, L'g', 1);
+    EXPECT_EQ(List().ItemText(List().Selected(), 0), L"gamma");
+    EXPECT_EQ(FForm.Selections.back(), List().Selected());
+}
+
+TEST_P(ListViewAfSortTest, ArrowComesBackAfterAColumnResize) {
     AddRows({{L"a"}, {L"b"}});
     int arrows = 0;
     List().SetOnDrawArrow([&](TListViewAf&) { ++arrows; });

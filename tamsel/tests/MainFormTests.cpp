@@ -203,6 +203,43 @@ TEST_F(TamselFormTest, AttributeBoxEnablesItsSwitchWithoutMovingIt) {
     EXPECT_FALSE(form.HiddenTgl->Enabled());
 }
 
+// The attribute page, hidden at start, is made when it is first shown or one of its controls
+// is reached. Until then its settings are the unticked ones; made, its switches show the
+// selected row and its controls have the form's font.
+TEST_F(TamselFormTest, AttributePageIsMadeAtItsFirstNeed) {
+    std::wstring path = MakeItem(L"lazy.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    TMainForm& form = Open({path});
+    EXPECT_FALSE(form.AttributeTab->Made());
+    EXPECT_EQ(::GetWindow(form.AttributeTab->Handle(), GW_CHILD), nullptr);
+    Pick(*form.ModifyDatePic, PickDate);
+    Press(*form.ApplyButton);
+    form.ResultView->SetSelected(0);
+    EXPECT_FALSE(form.AttributeTab->Made());
+    EXPECT_TRUE(HasLocalTime(ReadItemTimes(path).LastWrite, {2030, 6, 7, 4, 5, 6, 789}));
+    EXPECT_TRUE(ItemAttributes(path) & FILE_ATTRIBUTE_HIDDEN);
+
+    form.PropertyPage->SetActivePageIndex(1);
+    ASSERT_TRUE(form.AttributeTab->Made());
+    ASSERT_TRUE(form.HiddenTgl.IfMade());
+    EXPECT_TRUE(form.HiddenTgl.IfMade()->IsOn());
+    EXPECT_FALSE(form.ReadonlyTgl.IfMade()->IsOn());
+    EXPECT_FALSE(form.HiddenTgl.IfMade()->Enabled());
+    EXPECT_FALSE(form.ZoneChk.IfMade()->Checked());
+    EXPECT_EQ(form.HiddenChk->Text(), L"隠しファイル(&H): ");
+    EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(form.HiddenChk->Handle(), WM_GETFONT, 0, 0)),
+              form.Font());
+
+    // Reaching a control, by name or by its member, makes the page too.
+    TMainForm& byName = Open();
+    TWindow* found = byName.FindComponent(L"ZoneChk");
+    EXPECT_TRUE(byName.AttributeTab->Made());
+    EXPECT_EQ(found, byName.ZoneChk.IfMade());
+    TMainForm& byMember = Open();
+    EXPECT_FALSE(byMember.ArchiveChk->Checked());
+    EXPECT_TRUE(byMember.AttributeTab->Made());
+    EXPECT_NE(byMember.ArchiveChk.IfMade(), nullptr);
+}
+
 TEST_F(TamselFormTest, ApplyWithEachCombinationOfControls) {
     enum TStep { CreationDate, ModifyTime, AccessBoth, ReadonlyOn, HiddenOff, BoxUnticked };
     const struct {
@@ -544,6 +581,66 @@ TEST_F(TamselFormTest, PageKeysAndAccessKeysOfTheOtherPage) {
     EXPECT_EQ(tabs.ActivePageIndex(), 1);
     EXPECT_TRUE(form.ZoneChk->Checked());
     EXPECT_TRUE(KeyboardInWindow(form.Handle()));
+}
+
+// The attribute page, never shown yet, reached by the access key of one of its boxes or by a
+// page key: its controls are made then, the box reached has the keyboard (and is ticked, as
+// its access key does), the switches show the selected row, the captions come in the form's
+// font and the switches start after them.
+TEST_F(TamselFormTest, NeverShownPageReachedByItsKeys) {
+    const struct {
+        const char* Why;
+        UINT Key;
+        std::vector<int> Held;
+        bool Ticks; // the access key of 隠しファイル(&H)
+    } cases[] = {
+        {"Alt+H", 'H', {VK_MENU}, true},
+        {"H alone, from a button", 'H', {}, true},
+        {"Ctrl+Tab", VK_TAB, {VK_CONTROL}, false},
+        {"Ctrl+PageUp", VK_PRIOR, {VK_CONTROL}, false},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        std::wstring path = MakeItem(L"keys" + std::to_wstring(run++) + L".txt",
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        TMainForm& form = Open({path});
+        form.Show();
+        ::SetForegroundWindow(form.Handle());
+        Application().ProcessMessages();
+        if (::GetActiveWindow() != form.Handle())
+            GTEST_SKIP() << "the window was not activated on this display";
+        form.ResultView->SetSelected(0);
+        // A plain letter is an access key where the focused control takes no characters.
+        ::SetFocus(c.Held.empty() ? form.OKButton->Handle() : form.ResultView->Handle());
+        ASSERT_FALSE(form.AttributeTab->Made());
+
+        LoopKey(c.Key, c.Held);
+        EXPECT_EQ(form.PropertyPage->ActivePageIndex(), 1);
+        ASSERT_TRUE(form.AttributeTab->Made());
+        EXPECT_TRUE(::IsWindowVisible(form.AttributeTab->Handle()));
+        ASSERT_TRUE(form.HiddenChk.IfMade() && form.HiddenTgl.IfMade());
+        EXPECT_TRUE(form.HiddenTgl.IfMade()->IsOn());
+        EXPECT_TRUE(form.SystemTgl.IfMade()->IsOn());
+        EXPECT_FALSE(form.ReadonlyTgl.IfMade()->IsOn());
+        EXPECT_EQ(form.HiddenChk.IfMade()->Checked(), c.Ticks);
+        EXPECT_EQ(form.HiddenTgl.IfMade()->Enabled(), c.Ticks);
+        if (c.Ticks)
+            EXPECT_EQ(::GetFocus(), form.HiddenChk.IfMade()->Handle());
+        EXPECT_TRUE(KeyboardInWindow(form.Handle()));
+        EXPECT_EQ(
+            reinterpret_cast<HFONT>(::SendMessageW(form.HiddenChk->Handle(), WM_GETFONT, 0, 0)),
+            form.Font());
+        EXPECT_TRUE(
+            CaptionFits(form.HiddenChk->Handle(), form.Scale(13), form.HiddenTgl->Handle()));
+        // The ticked box applies as ever: the row keeps its other attributes.
+        if (c.Ticks) {
+            form.HiddenTgl->SetState(tssOff);
+            Press(*form.ApplyButton);
+            EXPECT_EQ(ItemAttributes(path) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                      DWORD(FILE_ATTRIBUTE_SYSTEM));
+        }
+    }
 }
 
 // Each caption shows whole in the window's font, and the controls beside it start after it.

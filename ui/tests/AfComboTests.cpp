@@ -295,6 +295,40 @@ TEST(HistoryCombo, TextTipShowsTheFullTextOnlyWhenItDoesNotFit) {
     EXPECT_EQ(box.HintText(), L"");
 }
 
+// The box's tool tip is made when the mouse first moves over it, and then shows the text that
+// does not fit.
+TEST(HistoryCombo, TextTipIsMadeAtTheFirstMouseMoveOverTheBox) {
+    auto form = MakeForm({.TextTip = true});
+    TComboBoxAf& box = *form->Box;
+    std::wstring longText = L"C:\\" + std::wstring(80, L'長') + L"\\file.txt";
+    box.SetText(longText);
+    auto tipOfBox = [&] {
+        HWND found = nullptr;
+        for (HWND window = ::GetTopWindow(nullptr); window && !found;
+             window = ::GetWindow(window, GW_HWNDNEXT)) {
+            wchar_t className[64] = L"";
+            ::GetClassNameW(window, className, 64);
+            if (std::wstring(className) == TOOLTIPS_CLASSW &&
+                ::GetWindow(window, GW_OWNER) == ::GetAncestor(box.Handle(), GA_ROOT))
+                found = window;
+        }
+        return found;
+    };
+    EXPECT_EQ(tipOfBox(), nullptr);
+    ::SendMessageW(box.EditHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    HWND tip = tipOfBox();
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(::SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+    wchar_t text[512] = L"";
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = box.Handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(box.EditHandle());
+    tool.lpszText = text;
+    ::SendMessageW(tip, TTM_GETTEXTW, 512, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::wstring(text), longText);
+}
+
 TEST(HistoryCombo, SetTextEventAndChangingTheSourceKeepsItemsAndText) {
     int setTexts = 0;
     auto form = MakeForm(

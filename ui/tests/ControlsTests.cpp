@@ -182,6 +182,8 @@ TEST(Controls, ToolBarButtonsFollowTheirActionsAndRunThem) {
     Application().Idle();
     EXPECT_FALSE(bar.ButtonState(copy) & TBSTATE_ENABLED);
     EXPECT_TRUE(bar.ButtonState(names) & TBSTATE_CHECKED);
+    // The tool tip comes with the first mouse message.
+    EXPECT_EQ(::SendMessageW(bar.Handle(), TB_GETTOOLTIPS, 0, 0), 0);
     ClickAt(bar.Handle(), bar.ButtonRect(0));
     EXPECT_TRUE(runs.empty());
 
@@ -211,6 +213,7 @@ TEST(Controls, ToolBarButtonsFollowTheirActionsAndRunThem) {
     tool.lpszText = text;
     ::SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
     EXPECT_STREQ(text, L"コピー");
+    EXPECT_EQ(::SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 3) << "a tool per button";
 }
 
 } // namespace

@@ -21,6 +21,29 @@ namespace {
 class TInputForm : public TForm {
   public:
     TInputForm() : TForm({.Caption = L"入力", .ClientWidth = 400, .ClientHeight = 300}) {}
+    // The list at the bottom, its events recorded; with its rows in the control or kept by the
+    // object (owner data).
+    TListView::TArgs ListArgs(bool ownerData) {
+        return TListView::TArgs{.Top = 130,
+                                .Width = 400,
+                                .Height = 170,
+                                .OwnerData = ownerData,
+                                .Columns = {{L"名前", 100}, {L"長さ", 60}},
+                                .OnSelectItem =
+                                    [this](TListView&, int item, bool selected) {
+                                        if (selected)
+                                            Events.push_back(L"select " + std::to_wstring(item));
+                                    },
+                                .OnDeletion =
+                                    [this](TListView&, LPARAM data) {
+                                        Events.push_back(L"delete " + std::to_wstring(data));
+                                    },
+                                .OnGetSubItemText =
+                                    [](TListView& list, LPARAM data, int column) {
+                                        return std::to_wstring(data * 10 + column) + L"/" +
+                                               std::to_wstring(list.Count());
+                                    }};
+    }
     std::unique_ptr<TToggleSwitch> Toggle;
     std::unique_ptr<TDateTimePicker> Picker;
     std::unique_ptr<TTabControl> Tabs;
@@ -56,26 +79,7 @@ class TInputForm : public TForm {
                                   .Top = 40,
                                   .Cancel = true,
                                   .OnClick = [this](TButton&) { Events.push_back(L"cancel"); }});
-        List = std::make_unique<TListView>(
-            *this,
-            TListView::TArgs{.Top = 130,
-                             .Width = 400,
-                             .Height = 170,
-                             .Columns = {{L"名前", 100}, {L"長さ", 60}},
-                             .OnSelectItem =
-                                 [this](TListView&, int item, bool selected) {
-                                     if (selected)
-                                         Events.push_back(L"select " + std::to_wstring(item));
-                                 },
-                             .OnDeletion =
-                                 [this](TListView&, LPARAM data) {
-                                     Events.push_back(L"delete " + std::to_wstring(data));
-                                 },
-                             .OnGetSubItemText =
-                                 [](TListView& list, LPARAM data, int column) {
-                                     return std::to_wstring(data * 10 + column) + L"/" +
-                                            std::to_wstring(list.Count());
-                                 }});
+        List = std::make_unique<TListView>(*this, ListArgs(false));
     }
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         LRESULT result = 0;
@@ -249,19 +253,34 @@ TEST_F(InputControlsTest, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
 }
 
 TEST_F(InputControlsTest, ListAsksForSubItemTextsAndReportsSelectionAndDeletion) {
-    TListView& list = *FForm.List;
-    EXPECT_EQ(list.ColumnCount(), 2);
-    EXPECT_EQ(list.AddItem(L"一", 1), 0);
-    EXPECT_EQ(list.AddItem(L"二", 2), 1);
-    EXPECT_EQ(list.ItemText(1, 0), L"二");
-    EXPECT_EQ(list.ItemText(1, 1), L"21/2");
-    list.SetSubItemText(0, 1, L"固定");
-    EXPECT_EQ(list.ItemText(0, 1), L"固定");
-    list.SetSelected(1);
-    EXPECT_EQ(list.Selected(), 1);
-    list.Clear();
-    EXPECT_EQ(list.Count(), 0);
-    // One deletion per row, in the control's order.
-    std::sort(FForm.Events.begin(), FForm.Events.end());
-    EXPECT_EQ(FForm.Events, (std::vector<std::wstring>{L"delete 1", L"delete 2", L"select 1"}));
+    for (bool ownerData : {false, true}) {
+        SCOPED_TRACE(ownerData ? "owner data" : "rows in the control");
+        if (ownerData)
+            FForm.List = std::make_unique<TListView>(FForm, FForm.ListArgs(true));
+        TListView& list = *FForm.List;
+        FForm.Events.clear();
+        EXPECT_EQ(list.ColumnCount(), 2);
+        EXPECT_EQ(list.AddItem(L"一", 1), 0);
+        EXPECT_EQ(list.AddItem(L"二", 2), 1);
+        EXPECT_EQ(ListView_GetItemCount(list.Handle()), 2);
+        EXPECT_EQ(list.ItemText(1, 0), L"二");
+        EXPECT_EQ(list.ItemText(1, 1), L"21/2");
+        list.SetSubItemText(0, 1, L"固定");
+        EXPECT_EQ(list.ItemText(0, 1), L"固定");
+        // What the control itself shows, asked of it.
+        wchar_t text[32] = L"";
+        ListView_GetItemText(list.Handle(), 1, 0, text, 32);
+        EXPECT_STREQ(text, L"二");
+        ListView_GetItemText(list.Handle(), 0, 1, text, 32);
+        EXPECT_STREQ(text, L"固定");
+        list.SetSelected(1);
+        EXPECT_EQ(list.Selected(), 1);
+        EXPECT_EQ(list.ItemData(list.Selected()), 2);
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(ListView_GetItemCount(list.Handle()), 0);
+        // One deletion per row, in the control's order.
+        std::sort(FForm.Events.begin(), FForm.Events.end());
+        EXPECT_EQ(FForm.Events, (std::vector<std::wstring>{L"delete 1", L"delete 2", L"select 1"}));
+    }
 }
