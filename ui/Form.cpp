@@ -12,7 +12,10 @@ struct TDropGuard {
 };
 
 BOOL CALLBACK SetFontProc(HWND child, LPARAM font) {
-    ::SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    // A control hands its font to its parts (a combo box's edit field, a list's header), which
+    // come after it: a second one would lay them out again for nothing.
+    if (::SendMessageW(child, WM_GETFONT, 0, 0) != font)
+        ::SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
     return TRUE;
 }
 
