@@ -11,6 +11,8 @@
 #include <shellapi.h>
 #include <versionhelpers.h>
 
+#include <algorithm>
+
 namespace {
 
 std::wstring Str(UINT id) {
@@ -81,8 +83,12 @@ void TMainForm::CreateControls() {
 
     InfoPanel = std::make_unique<TPanel>(*this, TPanel::TArgs{4, 4, 394, 120});
     TPanel& panel = *InfoPanel;
-    TComboBoxAf::TArgs box{.Left = 75,
-                           .Width = 290,
+    // The boxes are made where the captions' column puts them: moving a box later costs it a
+    // new layout of its parts.
+    const int boxLeft =
+        BoxColumn(panel, {Str(IDS_FILE), Str(IDS_PARAMETERS), Str(IDS_DIRECTORY), Str(IDS_SHOW)});
+    TComboBoxAf::TArgs box{.Left = boxLeft,
+                           .Width = 365 - boxLeft,
                            .AutoCompleteOptions = acoAutoSuggest,
                            .DropDownWidth = -1,
                            .TextTip = true,
@@ -144,15 +150,27 @@ void TMainForm::CreateControls() {
 // The captions are as wide as their texts: where they need more than the layout's column, the
 // boxes start further right (keeping their right edge beside the browse buttons).
 void TMainForm::FitCaptions() {
-    int shift =
-        FitCaptionColumn({FileLbl.get(), ParametersLbl.get(), DirectoryLbl.get(), ShowLbl.get()},
-                         75, {ShowCbx.get()});
-    if (shift == 0)
-        return;
+    FitCaptionColumn({FileLbl.get(), ParametersLbl.get(), DirectoryLbl.get(), ShowLbl.get()}, 75,
+                     {ShowCbx.get()});
+    const int left = ShowCbx->Bounds().left;
     for (TComboBoxAf* box : {FileEdt.get(), ParametersEdt.get(), DirectoryEdt.get()}) {
         RECT bounds = box->Bounds();
-        box->SetHorizontal(bounds.left + shift, bounds.right - bounds.left - shift);
+        if (bounds.left != left)
+            box->SetHorizontal(left, bounds.right - left);
     }
+}
+
+// The history boxes' left edge in 96-DPI units: the layout's column, or the first one right of
+// the widest caption (as the labels will be, at 4, in the form's font). Where the DPI puts no
+// edge exactly there, FitCaptions moves them the last pixel.
+int TMainForm::BoxColumn(const TWindow& panel, const std::vector<std::wstring>& captions) const {
+    int right = 0;
+    for (const std::wstring& caption : captions)
+        right = std::max<int>(right, panel.Scale(4) + CaptionSizeInFont(Font(), caption).cx);
+    int column = 75;
+    while (panel.Scale(column) < right && column < 300)
+        ++column;
+    return column;
 }
 
 void TMainForm::FormCreate() {

@@ -63,6 +63,7 @@ class TMainForm : public TForm {
 
   private:
     void FitCaptions();
+    int BoxColumn(const TWindow& panel, const std::vector<std::wstring>& captions) const;
     void LoadHistory();
     void SaveHistory();
     void CommandLineIdle();

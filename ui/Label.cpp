@@ -4,16 +4,28 @@
 
 #include <algorithm>
 
-SIZE CaptionSize(HWND window, const std::wstring& caption) {
+namespace {
+
+SIZE CaptionSizeOn(HWND window, HGDIOBJ font, const std::wstring& caption) {
     HDC dc = ::GetDC(window);
-    HGDIOBJ old =
-        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    HGDIOBJ old = ::SelectObject(dc, font);
     RECT rect{0, 0, 0, 0};
     ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &rect,
                 DT_CALCRECT | DT_SINGLELINE);
     ::SelectObject(dc, old);
     ::ReleaseDC(window, dc);
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+} // namespace
+
+SIZE CaptionSize(HWND window, const std::wstring& caption) {
+    return CaptionSizeOn(
+        window, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)), caption);
+}
+
+SIZE CaptionSizeInFont(HFONT font, const std::wstring& caption) {
+    return CaptionSizeOn(nullptr, font, caption);
 }
 
 int FitCaptionColumn(const std::vector<TWindow*>& captions, int column,

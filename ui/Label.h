@@ -10,6 +10,8 @@
 // The size of a caption drawn on one line in a window's font, an "&" taken as the access-key
 // mark (not drawn).
 SIZE CaptionSize(HWND window, const std::wstring& caption);
+// The same in a given font, before any window shows the caption.
+SIZE CaptionSizeInFont(HFONT font, const std::wstring& caption);
 // Makes a control as wide as its caption plus `before` pixels (a check box's box) and at least
 // as high as the caption, keeping its place.
 void FitToCaption(TWindow& control, int before);
