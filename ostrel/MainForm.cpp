@@ -176,6 +176,9 @@ int TMainForm::BoxColumn(const TWindow& panel, const std::vector<std::wstring>& 
 void TMainForm::FormCreate() {
     FitCaptions();
     LoadHistory();
+    // The buttons show at the first paint what the history left them (the idle pass keeps them
+    // so): no repaint after the window is up.
+    ActionList->UpdateActions();
     RunAsButton->SetVisible(::IsWindowsVistaOrGreater());
     // Taking a path moves the keyboard: the command line waits until the window is shown.
     if (!FArgs.Params.empty())
@@ -236,6 +239,8 @@ void TMainForm::CommandLineIdle() {
     FCommandLineIdle = 0;
     for (const auto& path : FArgs.Params)
         TakePath(path);
+    // The path taken turns Open on before it gets the keyboard.
+    ActionList->UpdateActions();
     ::SetFocus(OpenButton->Handle());
 }
 

@@ -157,6 +157,18 @@ TEST_F(OstrelForm, HistoryShowsTheLastRunAndKeepsTheTopOfLongSections) {
     EXPECT_TRUE(Form->OpenButton->Enabled());
 }
 
+// The first paint shows the buttons as the history leaves them, before any idle pass.
+TEST_F(OstrelForm, ButtonsAreSetBeforeTheFirstPaint) {
+    for (auto [settings, enabled] : {std::pair{"", false}, {"[File]\r\n0='C:\\a.exe'\r\n", true}}) {
+        WriteSettings(settings);
+        Form = std::make_unique<TMainForm>(TMainForm::TArgs{.SettingsFile = Settings});
+        Form->Create();
+        EXPECT_EQ(Form->OpenButton->Enabled(), enabled) << settings;
+        EXPECT_EQ(Form->RunAsButton->Enabled(), enabled) << settings;
+        Form.reset();
+    }
+}
+
 TEST_F(OstrelForm, HugeSectionGivesItsFirstEightValues) {
     std::string file = "[File]\r\n0='C:\\x.exe'\r\n1='C:\\X.EXE'\r\n";
     for (int i = 2; i < 50000; ++i)
