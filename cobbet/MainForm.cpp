@@ -21,6 +21,7 @@ std::vector<std::wstring> Strs(UINT first, int count) {
 }
 
 const int KClientWidth = 371, KClientHeight = 214, KToolBarHeight = 26, KStatusHeight = 19;
+const int KInsertNameDefault = 0;
 
 } // namespace
 
@@ -93,16 +94,6 @@ void TMainForm::CreateControls() {
                                       .Width = 163,
                                       .Height = 86,
                                       .ItemIndex = 0});
-    InsertNameGrp = std::make_unique<TRadioGroup>(
-        *LinesTab, TRadioGroup::TArgs{.Caption = Str(IDS_INSERT_NAME),
-                                      .Items = Strs(IDS_INSERT_NAME_ITEMS, 5),
-                                      .Left = 12,
-                                      .Top = 6,
-                                      .Width = 347,
-                                      .Height = 86,
-                                      .Columns = 2,
-                                      .ItemIndex = 0});
-
     StatusBar = std::make_unique<TStatusBar>(
         *this,
         TStatusBar::TArgs{0, KClientHeight - KStatusHeight, KClientWidth, KStatusHeight, {50, 50}});
@@ -152,7 +143,25 @@ void TMainForm::NamesActExecute(TAction&) {
 }
 
 void TMainForm::LinesActExecute(TAction&) {
+    MakeLinesPage();
     OptionPage->SetActivePage(*LinesTab);
+}
+
+// The second page's controls wait until it is first shown: until then nobody sees or reaches
+// them, and the first paint comes sooner without them.
+void TMainForm::MakeLinesPage() {
+    if (InsertNameGrp)
+        return;
+    InsertNameGrp = std::make_unique<TRadioGroup>(
+        *LinesTab, TRadioGroup::TArgs{.Caption = Str(IDS_INSERT_NAME),
+                                      .Items = Strs(IDS_INSERT_NAME_ITEMS, 5),
+                                      .Left = 12,
+                                      .Top = 6,
+                                      .Width = 347,
+                                      .Height = 86,
+                                      .Columns = 2,
+                                      .ItemIndex = KInsertNameDefault});
+    ApplyFont(InsertNameGrp->Handle());
 }
 
 void TMainForm::CopyActExecute(TAction&) {
@@ -227,7 +236,8 @@ class TMainForm::TCopyWork {
 };
 
 void TMainForm::CopyContents() {
-    auto insert = static_cast<TInsertName>(InsertNameGrp->ItemIndex());
+    auto insert =
+        static_cast<TInsertName>(InsertNameGrp ? InsertNameGrp->ItemIndex() : KInsertNameDefault);
     // The list as it is now: what arrives during the copy does not change this one.
     std::vector<std::wstring> sources = FSources.Items();
     TGlobalMem text;

@@ -43,6 +43,7 @@ class TMainForm : public TForm {
     std::unique_ptr<TCheckBox> ExcludeExtChk;
     std::unique_ptr<TCheckBox> ShortNameChk;
     std::unique_ptr<TRadioGroup> SeparatorGrp;
+    // Made when its page is first shown (nullptr until then).
     std::unique_ptr<TRadioGroup> InsertNameGrp;
     std::unique_ptr<TStatusBar> StatusBar;
     std::unique_ptr<TDdeServerConv> DdeServerConv;
@@ -63,6 +64,7 @@ class TMainForm : public TForm {
     void CopyActUpdate(TAction& sender);
     void NamesActExecute(TAction& sender);
     void LinesActExecute(TAction& sender);
+    void MakeLinesPage();
 
     TDdeServer* FDde;
     std::vector<std::wstring> FParams;

@@ -55,10 +55,24 @@ TImageList* TImageList::FromHandle(HIMAGELIST list) {
 }
 
 void TImageList::AddSource(UINT bitmapId, int width, int height) {
+    UINT drawn = SourceToDraw().BitmapId;
     FSources.push_back({bitmapId, width, height});
     std::sort(FSources.begin(), FSources.end(),
               [](const TSource& a, const TSource& b) { return a.Width < b.Width; });
-    Render();
+    // A drawing for another DPI leaves the images as they are.
+    if (SourceToDraw().BitmapId != drawn)
+        Render();
+}
+
+// The largest drawing that fits the cells at the DPI, else the smallest there is.
+const TImageList::TSource& TImageList::SourceToDraw() const {
+    int width = ScaleDpi(FWidth, FDpi), height = ScaleDpi(FHeight, FDpi);
+    const TSource* source = &FSources.front();
+    for (const TSource& candidate : FSources) {
+        if (candidate.Width <= width && candidate.Height <= height)
+            source = &candidate;
+    }
+    return *source;
 }
 
 void TImageList::SetDpi(UINT dpi) {
@@ -70,12 +84,7 @@ void TImageList::SetDpi(UINT dpi) {
 
 void TImageList::Render() {
     int width = ScaleDpi(FWidth, FDpi), height = ScaleDpi(FHeight, FDpi);
-    // The largest drawing that fits, else the smallest there is.
-    const TSource* source = &FSources.front();
-    for (const TSource& candidate : FSources) {
-        if (candidate.Width <= width && candidate.Height <= height)
-            source = &candidate;
-    }
+    const TSource* source = &SourceToDraw();
     TGdiObject strip = LoadStrip(FInstance, source->BitmapId);
     BITMAP info{};
     ::GetObjectW(strip.Get(), sizeof(info), &info);

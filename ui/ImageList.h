@@ -37,6 +37,7 @@ class TImageList {
         UINT BitmapId;
         int Width, Height;
     };
+    const TSource& SourceToDraw() const;
     void Render();
 
     HINSTANCE FInstance;

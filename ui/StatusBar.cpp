@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 TStatusBar::TStatusBar(TWindow& parent, TArgs args) {
     TCreateParams params;
     params.Style = WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN;
@@ -14,13 +16,27 @@ TStatusBar::TStatusBar(TWindow& parent, TArgs args) {
     SetParts();
 }
 
+// A panel reaching past the bar ends a little beyond its right side, where no edge shows: the
+// themed bar draws a panel's whole width with every paint, and one of thousands of pixels costs
+// more than the rest of the window.
 void TStatusBar::SetParts() {
+    const int KHiddenMargin = 8;
+    const int limit = static_cast<int>(ClientRect().right) + Scale(KHiddenMargin);
     std::vector<int> edges;
     int right = 0;
     for (int width : FPanelWidths)
-        edges.push_back(Scale(right += width));
-    if (!edges.empty())
-        ::SendMessageW(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+        edges.push_back(std::min(Scale(right += width), limit));
+    if (edges.empty() || edges == FEdges)
+        return;
+    FEdges = edges;
+    ::SendMessageW(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+}
+
+LRESULT TStatusBar::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = TControl::WndProc(message, wParam, lParam);
+    if (message == WM_SIZE)
+        SetParts();
+    return result;
 }
 
 void TStatusBar::DpiChanged(UINT, UINT) {

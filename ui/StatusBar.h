@@ -24,8 +24,10 @@ class TStatusBar : public TControl {
 
   protected:
     void DpiChanged(UINT oldDpi, UINT newDpi) override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
     void SetParts();
     std::vector<int> FPanelWidths; // design units
+    std::vector<int> FEdges;       // pixels, as the bar has them
 };

@@ -166,7 +166,10 @@ void TWindow::CreateHandle(const TCreateParams& design) {
         wc.hInstance = instance;
         wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = params.Background;
-        wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+        // A child never shows its class's icon; a class icon also costs a second, small
+        // copy made from the resource when the class is registered.
+        if (!(params.Style & WS_CHILD))
+            wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
         wc.lpszClassName = params.ClassName;
         if (!::RegisterClassExW(&wc))
             throw EVesmoError(SysErrorMessage(::GetLastError()));

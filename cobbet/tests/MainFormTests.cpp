@@ -151,7 +151,6 @@ TEST_F(CobbetForm, StartsWithTheDesignedWindowAndOptions) {
     EXPECT_FALSE(Form->NameOnlyChk->Checked() || Form->ExcludeExtChk->Checked() ||
                  Form->ShortNameChk->Checked());
     EXPECT_EQ(Form->SeparatorGrp->ItemIndex(), 0);
-    EXPECT_EQ(Form->InsertNameGrp->ItemIndex(), 0);
     EXPECT_EQ(Form->NameOnlyChk->Text(), L"ファイル名のみ(&O)");
     EXPECT_EQ(Form->StatusBar->PanelText(0), L"0項目");
     EXPECT_EQ(Form->ActionToolBar->ButtonCount(), 4);
@@ -163,7 +162,15 @@ TEST_F(CobbetForm, StartsWithTheDesignedWindowAndOptions) {
     EXPECT_EQ(Form->OptionPage->ActivePage(), Form->LinesTab);
     EXPECT_TRUE(Form->ActionToolBar->ButtonState(*Form->LinesAct) & TBSTATE_CHECKED);
     EXPECT_FALSE(Form->ActionToolBar->ButtonState(*Form->NamesAct) & TBSTATE_CHECKED);
+    ASSERT_TRUE(Form->InsertNameGrp);
     EXPECT_EQ(Form->InsertNameGrp->Count(), 5);
+    EXPECT_EQ(Form->InsertNameGrp->ItemIndex(), 0);
+    // Made with the page, yet as the rest: the form's font, and reached by Tab.
+    EXPECT_EQ(
+        reinterpret_cast<HFONT>(::SendMessageW(Form->InsertNameGrp->Button(4), WM_GETFONT, 0, 0)),
+        Form->Font());
+    EXPECT_EQ(Form->InsertNameGrp->Button(0),
+              ::GetNextDlgTabItem(Form->Handle(), Form->ActionToolBar->Handle(), FALSE));
     ::UpdateWindow(Form->Handle());
     SaveScreenshot(Form->Handle(), TestOutputDir() + L"\\cobbet-window-lines.bmp");
 }

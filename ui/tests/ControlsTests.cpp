@@ -151,6 +151,22 @@ TEST(Controls, StatusBarPanels) {
     EXPECT_EQ(edges[1], 100);
 }
 
+// A panel meant to take the rest of the bar ends just past the bar's right side, as the bar
+// grows and shrinks: no edge shows, and no paint draws thousands of pixels nobody sees.
+TEST(Controls, StatusBarPanelToTheEndStopsJustPastTheRightSide) {
+    TControlsForm form;
+    form.Create();
+    TStatusBar bar(form, TStatusBar::TArgs{0, 200, 360, 19, {50, 0x7000}});
+    for (int width : {360, 700, 120}) {
+        bar.SetBounds(0, 200, width, 19);
+        int edges[2] = {};
+        ASSERT_EQ(::SendMessageW(bar.Handle(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(edges)), 2);
+        EXPECT_EQ(edges[0], 50) << width;
+        EXPECT_GT(edges[1], width) << width;
+        EXPECT_LT(edges[1], width + 20) << width;
+    }
+}
+
 void ClickAt(HWND window, RECT rect) {
     LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
