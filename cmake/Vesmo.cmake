@@ -54,6 +54,18 @@ function(vesmo_tool name)
     vesmo_strip(${name})
 endfunction()
 
+# vesmo_start_floor(<Tool> <sources and .rc with the tool's manifest>)
+# A tool's start-up floor (not a test): its first-paint controls in plain Win32, built as
+# bench/floor/<Tool>.exe so that StartupBench pairs it with the tool's reference.
+function(vesmo_start_floor tool)
+    add_executable(${tool}Floor WIN32 ${ARGN})
+    target_link_libraries(${tool}Floor PRIVATE comctl32)
+    target_include_directories(${tool}Floor PRIVATE ${CMAKE_SOURCE_DIR}/testing)
+    target_link_options(${tool}Floor PRIVATE -municode)
+    set_target_properties(${tool}Floor PROPERTIES OUTPUT_NAME ${tool}
+                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench/floor)
+endfunction()
+
 # What every binary's version resource says. The version itself is the project's.
 set(VESMO_COMPANY "Marrowby")
 set(VESMO_COPYRIGHT "Copyright © 2026 Marrowby")

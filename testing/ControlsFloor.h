@@ -1,11 +1,13 @@
-// The plain-Win32 frame of the start-up floors (tamsel/bench, ostrel/bench): one window of the
-// tool's size holding the controls its first paint shows, each made at its final place in the
-// form's font, and a dialog-style message loop. No class library, no settings, no server.
+// The plain-Win32 frame of the start-up floors (cobbet/, tamsel/ and ostrel/bench): one window
+// of the tool's size holding the controls its first paint shows, each made at its final place
+// in the form's font, the hand-over's DDE service where the tool has one, and a dialog-style
+// message loop. No class library, no settings.
 #pragma once
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <ddeml.h>
 
 #include <string>
 
@@ -62,6 +64,31 @@ inline HWND Child(HWND parent, const wchar_t* className, const std::wstring& cap
     ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
     return child;
 }
+
+// A DDE service registered for the floor's life, as the tools with a hand-over have one before
+// their first paint.
+class TDdeService {
+  public:
+    explicit TDdeService(const wchar_t* name) {
+        ::DdeInitializeW(&FInstance, &Callback, APPCLASS_STANDARD | CBF_SKIP_ALLNOTIFICATIONS, 0);
+        FName = ::DdeCreateStringHandleW(FInstance, name, CP_WINUNICODE);
+        ::DdeNameService(FInstance, FName, nullptr, DNS_REGISTER);
+    }
+    ~TDdeService() {
+        ::DdeNameService(FInstance, FName, nullptr, DNS_UNREGISTER);
+        ::DdeFreeStringHandle(FInstance, FName);
+        ::DdeUninitialize(FInstance);
+    }
+    TDdeService(const TDdeService&) = delete;
+    TDdeService& operator=(const TDdeService&) = delete;
+
+  private:
+    static HDDEDATA CALLBACK Callback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+        return nullptr;
+    }
+    DWORD FInstance = 0;
+    HSZ FName = nullptr;
+};
 
 // Shows and paints the window, then answers until it is closed.
 inline int Run(HWND window, int show) {

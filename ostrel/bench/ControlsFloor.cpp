@@ -1,8 +1,8 @@
 // The floor of Ostrel's start-up: the controls its first paint shows (captions, the three
 // history boxes with their browse buttons, the show box, the bevel, the three buttons) in plain
-// Win32, with Ostrel's manifest and texts. StartupBench measures it beside the tool:
-//   build/wine-run build/bench/StartupBench.exe Z:\...\dist\Ostrel.exe
-//       Z:\...\bench\ControlsFloor_Ostrel.exe
+// Win32, with Ostrel's manifest and texts. Built as bench\floor\Ostrel.exe, so StartupBench
+// pairs it with Ostrel's reference:
+//   build/wine-run build/bench/StartupBench.exe Z:\...\dist\Ostrel.exe Z:\...\floor\Ostrel.exe
 #include "../resource.h"
 #include "ControlsFloor.h"
 

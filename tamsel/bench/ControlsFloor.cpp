@@ -1,14 +1,15 @@
 // The floor of Tamsel's start-up: the controls its first paint shows (tab control, captions,
-// six date-time pickers, buttons, the list's header, status bar) in plain Win32, with Tamsel's
-// manifest and texts. StartupBench measures it beside the tool:
-//   build/wine-run build/bench/StartupBench.exe Z:\...\dist\Tamsel.exe
-//       Z:\...\bench\ControlsFloor_Tamsel.exe
+// six date-time pickers, buttons, the list's header, status bar) and its DDE service in plain
+// Win32, with Tamsel's manifest and texts. Built as bench\floor\Tamsel.exe, so StartupBench
+// pairs it with Tamsel's reference:
+//   build/wine-run build/bench/StartupBench.exe Z:\...\dist\Tamsel.exe Z:\...\floor\Tamsel.exe
 #include "../Resource.h"
 #include "ControlsFloor.h"
 
 using namespace floor_window;
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int show) {
+    TDdeService dde(L"TamselFloor");
     HWND window =
         Create(ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES,
                Text(IDS_CAPTION), WS_OVERLAPPEDWINDOW, 584, 336);
