@@ -143,6 +143,12 @@ std::wstring DateTimeText(TDateTime value, LCID locale) {
     return text;
 }
 
+std::wstring WidestDateTimeText(LCID locale) {
+    // 23 o'clock has two digits in a 12-hour clock too; the milliseconds bring the time in.
+    const SYSTEMTIME widest{2088, 12, 0, 28, 23, 58, 58, 500};
+    return DateTimeText(SystemTimeToDateTime(widest), locale);
+}
+
 std::wstring AttributeLetters(WORD attributes, bool hasZoneIdentifier) {
     static const struct {
         WORD Bit;

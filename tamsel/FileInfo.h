@@ -55,6 +55,8 @@ inline bool SameFileTime(const FILETIME& a, const FILETIME& b) {
 
 // The user's short date, a blank and the long time; midnight shows the date alone.
 std::wstring DateTimeText(TDateTime value, LCID locale = LOCALE_USER_DEFAULT);
+// The longest text DateTimeText gives in the locale: two-digit month, day and hour.
+std::wstring WidestDateTimeText(LCID locale = LOCALE_USER_DEFAULT);
 
 // "R", "H", "S", "A" for the attributes that are set, then "Z" for a zone identifier.
 std::wstring AttributeLetters(WORD attributes, bool hasZoneIdentifier);

@@ -283,6 +283,20 @@ void TMainForm::FitCaptions() {
     // A page not made yet is fitted when it is.
     if (AttributeTab->Made())
         FitAttributeCaptions();
+    FitDateColumns();
+}
+
+// The date columns at least as wide as the longest date they show, whatever the font of the
+// DPI makes of the layout's width: a row must not lose its seconds.
+void TMainForm::FitDateColumns() {
+    HWND list = ResultView->Handle();
+    std::wstring widest = WidestDateTimeText();
+    // The list leaves a margin on both sides of a column's text.
+    const int needed = ListView_GetStringWidth(list, widest.c_str()) + Scale(12);
+    for (int column = 1; column <= 3; ++column) {
+        if (ListView_GetColumnWidth(list, column) < needed)
+            ListView_SetColumnWidth(list, column, needed);
+    }
 }
 
 void TMainForm::FitAttributeCaptions() {

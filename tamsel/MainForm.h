@@ -153,6 +153,7 @@ class TMainForm : public TForm {
     void CreateAttributeControls(TTabPage& page);
     void FitCaptions();
     void FitAttributeCaptions();
+    void FitDateColumns();
     void Register(const wchar_t* name, TWindow& control) { FComponents[name] = &control; }
     std::wstring NameOf(const TWindow& control) const;
 };

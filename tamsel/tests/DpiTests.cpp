@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
 namespace {
 
 class TamselDpi : public DpiFormTest {
@@ -18,9 +20,20 @@ class TamselDpi : public DpiFormTest {
         ExpectBoundsScaled(RECT{501, 28, 576, 53}, dpi, BoundsInParent(Form.OKButton->Handle()));
         // The status bar (19 pixels) is below the list.
         ExpectBoundsScaled(RECT{0, 152, 584, 317}, dpi, BoundsInParent(Form.ResultView->Handle()));
-        const int widths[] = {140, 120, 120, 120, 50};
-        for (int i = 0; i < 5; ++i)
-            EXPECT_SCALED(widths[i], dpi, ListView_GetColumnWidth(Form.ResultView->Handle(), i));
+        HWND list = Form.ResultView->Handle();
+        EXPECT_SCALED(140, dpi, ListView_GetColumnWidth(list, 0));
+        EXPECT_SCALED(50, dpi, ListView_GetColumnWidth(list, 4));
+        // The date columns are the layout's, or wider where the font of the DPI needs it for the
+        // longest date with the list's margins: no row loses its seconds.
+        std::wstring widest = WidestDateTimeText();
+        const int text = ListView_GetStringWidth(list, widest.c_str());
+        for (int i = 1; i <= 3; ++i) {
+            const int width = ListView_GetColumnWidth(list, i);
+            EXPECT_GE(width, ScaleDpi(120, dpi) - 1) << "at " << dpi;
+            EXPECT_GE(width, text + ScaleDpi(12, dpi)) << widest << " at " << dpi;
+        }
+        std::printf("at %u DPI: the longest date is %d px, its column %d px (the layout's %d)\n",
+                    dpi, text, ListView_GetColumnWidth(list, 1), ScaleDpi(120, dpi));
         // Every caption whole in the font of the DPI, before the control beside it.
         std::pair<TWindow*, TWindow*> labels[] = {
             {Form.CreationLbl.get(), Form.CreationDatePic.get()},

@@ -625,8 +625,9 @@ TEST_F(TamselFormTest, NeverShownPageReachedByItsKeys) {
         EXPECT_FALSE(form.ReadonlyTgl.IfMade()->IsOn());
         EXPECT_EQ(form.HiddenChk.IfMade()->Checked(), c.Ticks);
         EXPECT_EQ(form.HiddenTgl.IfMade()->Enabled(), c.Ticks);
-        if (c.Ticks)
+        if (c.Ticks) {
             EXPECT_EQ(::GetFocus(), form.HiddenChk.IfMade()->Handle());
+        }
         EXPECT_TRUE(KeyboardInWindow(form.Handle()));
         EXPECT_EQ(
             reinterpret_cast<HFONT>(::SendMessageW(form.HiddenChk->Handle(), WM_GETFONT, 0, 0)),
@@ -659,8 +660,9 @@ TEST_F(TamselFormTest, CaptionsAreWholeBeforeTheirControls) {
     for (auto [box, toggle] : boxes) {
         EXPECT_TRUE(CaptionFits(box->Handle(), form.Scale(13), toggle->Handle())) << box->Text();
         SIZE ideal{};
-        if (::SendMessageW(box->Handle(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)))
+        if (::SendMessageW(box->Handle(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) {
             EXPECT_GE(box->Bounds().right - box->Bounds().left, ideal.cx) << box->Text();
+        }
     }
     std::printf("system box ends at %ld px; the switches start at %ld px (the layout's 117)\n",
                 form.SystemChk->Bounds().right, form.SystemTgl->Bounds().left);
