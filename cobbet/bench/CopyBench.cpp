@@ -13,6 +13,7 @@
 #include "CopyText.h"
 #include "Handles.h"
 #include "StringList.h"
+#include "StatusTextHook.h"
 
 #include <psapi.h>
 
@@ -108,35 +109,21 @@ struct TWatch {
 // When the copy's progress (in the status bar) first reached each third: the detection of the
 // encoding, the counting pass and the writing pass end there.
 struct TPhases {
-    static inline TPhases* Current = nullptr;
-    HWND StatusBar;
     double Start;
     double Reached[4] = {-1, -1, -1, -1}; // 0 %, 33 %, 66 %, last text
-    HHOOK Hook;
-    TPhases(HWND statusBar, double start) : StatusBar(statusBar), Start(start) {
-        Current = this;
-        Hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &Record, nullptr, ::GetCurrentThreadId());
-    }
-    ~TPhases() {
-        ::UnhookWindowsHookEx(Hook);
-        Current = nullptr;
-    }
-    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam) {
-        auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && Current && message->hwnd == Current->StatusBar &&
-            message->message == SB_SETTEXTW && message->lParam) {
-            std::wstring text = reinterpret_cast<const wchar_t*>(message->lParam);
-            size_t digits = text.find_first_of(L"0123456789");
-            if (digits != std::wstring::npos) {
-                int percent = _wtoi(text.c_str() + digits);
-                double now = SecondsNow() - Current->Start;
-                for (int third = 0; third < 3; ++third)
-                    if (percent >= third * 33 && Current->Reached[third] < 0)
-                        Current->Reached[third] = now;
-                Current->Reached[3] = now;
-            }
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    TStatusTextHook Hook;
+    TPhases(HWND statusBar, double start)
+        : Start(start), Hook(statusBar, [this](const std::wstring& text) { Record(text); }) {}
+    void Record(const std::wstring& text) {
+        size_t digits = text.find_first_of(L"0123456789");
+        if (digits == std::wstring::npos)
+            return;
+        int percent = _wtoi(text.c_str() + digits);
+        double now = SecondsNow() - Start;
+        for (int third = 0; third < 3; ++third)
+            if (percent >= third * 33 && Reached[third] < 0)
+                Reached[third] = now;
+        Reached[3] = now;
     }
 };
 

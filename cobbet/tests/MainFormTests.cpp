@@ -5,6 +5,7 @@
 #include "FocusTable.h"
 #include "MainForm.h"
 #include "OddPaths.h"
+#include "StatusTextHook.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -352,31 +353,12 @@ TEST_F(CobbetForm, AFileOpenElsewhereCannotBeCopiedAndTheBoxSaysSo) {
     EXPECT_FALSE(Form->Closed());
 }
 
-// The texts the status bar is given while the object lives: a hook on this thread's sent
-// messages.
-class TStatusTexts {
-  public:
-    explicit TStatusTexts(HWND statusBar) : FStatusBar(statusBar) {
-        Current = this;
-        FHook = ::SetWindowsHookExW(WH_CALLWNDPROC, &Record, nullptr, ::GetCurrentThreadId());
-    }
-    ~TStatusTexts() {
-        ::UnhookWindowsHookEx(FHook);
-        Current = nullptr;
-    }
+// The texts the status bar is given while the object lives.
+struct TStatusTexts {
+    explicit TStatusTexts(HWND statusBar)
+        : Hook(statusBar, [this](const std::wstring& text) { Texts.push_back(text); }) {}
     std::vector<std::wstring> Texts;
-
-  private:
-    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam) {
-        auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && Current && message->hwnd == Current->FStatusBar &&
-            message->message == SB_SETTEXTW && message->lParam)
-            Current->Texts.emplace_back(reinterpret_cast<const wchar_t*>(message->lParam));
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static inline TStatusTexts* Current = nullptr;
-    HWND FStatusBar;
-    HHOOK FHook;
+    TStatusTextHook Hook;
 };
 
 // A long contents copy shows its progress and lets the window answer. What the user does

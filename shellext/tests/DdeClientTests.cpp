@@ -20,9 +20,11 @@ class DdeClientTest : public ::testing::Test {
             ::TerminateProcess(FProcess.Get(), 1);
         ::WaitForSingleObject(FProcess.Get(), 5000);
     }
+    // The stand-in shares the prefix's one server with the tests running beside it, which can
+    // keep it from answering for seconds: the budget is long, the wait only as long as needed.
     bool Connect(TDdeClientConv& conv, const std::wstring& topic) {
         return PumpUntil([&] { return conv.SetLink(FName, topic, ::GetProcessId(FProcess.Get())); },
-                         10000);
+                         30000);
     }
 
     TTempDir FDir;

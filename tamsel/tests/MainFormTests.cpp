@@ -13,6 +13,7 @@
 #include "PathShorten.h"
 #include "TestSupport.h"
 #include "LoopInput.h"
+#include "StatusTextHook.h"
 
 #include <gtest/gtest.h>
 
@@ -770,39 +771,21 @@ TEST_F(TamselFormTest, ScreenshotOfBothTabs) {
 namespace {
 
 // Every text the status bar is given while the scope lasts, with whether the form's Apply
-// button was off at that moment: a hook on this thread's sent messages. `OnText` hears each
-// text as it is set.
+// button was off at that moment. `OnText` hears each text as it is set.
 struct TStatusTexts {
     struct TSample {
         std::wstring Text;
         bool ApplyOff;
     };
-    static inline TStatusTexts* Current = nullptr;
-    HWND StatusBar, ApplyButton;
+    TStatusTexts(HWND statusBar, HWND applyButton)
+        : Hook(statusBar, [this, applyButton](const std::wstring& text) {
+              Samples.push_back({text, !::IsWindowEnabled(applyButton)});
+              if (OnText)
+                  OnText(text);
+          }) {}
     std::vector<TSample> Samples;
     std::function<void(const std::wstring&)> OnText;
-    HHOOK Hook;
-
-    TStatusTexts(HWND statusBar, HWND applyButton)
-        : StatusBar(statusBar), ApplyButton(applyButton) {
-        Current = this;
-        Hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &Record, nullptr, ::GetCurrentThreadId());
-    }
-    ~TStatusTexts() {
-        ::UnhookWindowsHookEx(Hook);
-        Current = nullptr;
-    }
-    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam) {
-        auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && Current && message->hwnd == Current->StatusBar &&
-            message->message == SB_SETTEXTW && message->lParam) {
-            Current->Samples.push_back({reinterpret_cast<const wchar_t*>(message->lParam),
-                                        !::IsWindowEnabled(Current->ApplyButton)});
-            if (Current->OnText)
-                Current->OnText(Current->Samples.back().Text);
-        }
-        return ::CallNextHookEx(nullptr, code, wParam, lParam);
-    }
+    TStatusTextHook Hook;
 };
 
 // A click as the loop delivers it: the form hears of it when it next takes its messages.
