@@ -6,6 +6,10 @@
 
 namespace {
 
+// A stand-in shares the prefix's one server with the tests running beside it, which can keep it
+// from answering for seconds: the budget is long, the wait only as long as needed.
+const DWORD KServeBudgetMs = 30000;
+
 // A stand-in tool under a name of its own, so that nothing else answers to it.
 class DdeClientTest : public ::testing::Test {
   protected:
@@ -20,11 +24,9 @@ class DdeClientTest : public ::testing::Test {
             ::TerminateProcess(FProcess.Get(), 1);
         ::WaitForSingleObject(FProcess.Get(), 5000);
     }
-    // The stand-in shares the prefix's one server with the tests running beside it, which can
-    // keep it from answering for seconds: the budget is long, the wait only as long as needed.
     bool Connect(TDdeClientConv& conv, const std::wstring& topic) {
         return PumpUntil([&] { return conv.SetLink(FName, topic, ::GetProcessId(FProcess.Get())); },
-                         30000);
+                         KServeBudgetMs);
     }
 
     TTempDir FDir;
@@ -92,7 +94,8 @@ TEST_F(DdeClientTest, OnlyTheServerInTheGivenProcessIsTalkedTo) {
     TDdeClient client;
     for (DWORD id : {firstId, secondId}) {
         TDdeClientConv probe(client);
-        ASSERT_TRUE(PumpUntil([&] { return probe.SetLink(FName, L"DdeServerConv", id); }, 10000))
+        ASSERT_TRUE(
+            PumpUntil([&] { return probe.SetLink(FName, L"DdeServerConv", id); }, KServeBudgetMs))
             << "both serve before either is handed anything";
     }
     // Each way in, each to one of them, while the other serves too.

@@ -1,5 +1,6 @@
 // The grid control in a real window, driven with real messages.
 #include "Application.h"
+#include "CatchErrors.h"
 #include "Errors.h"
 #include "Form.h"
 #include "InputSupport.h"
@@ -71,16 +72,6 @@ class StringGridTest : public ::testing::Test {
         Grid.SetFocus();
     }
     HWND H() const { return Grid.Handle(); }
-};
-
-// Collects what an event handler raised instead of showing the error box.
-struct TCatchErrors {
-    std::vector<std::wstring> Messages;
-    TCatchErrors() {
-        Application().SetExceptionHandler(
-            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
-    }
-    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
 };
 
 } // namespace

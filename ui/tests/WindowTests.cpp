@@ -1,5 +1,6 @@
 #include "Actions.h"
 #include "Application.h"
+#include "CatchErrors.h"
 #include "Errors.h"
 #include "Form.h"
 #include "TestSupport.h"
@@ -9,16 +10,6 @@
 #include <commctrl.h>
 
 namespace {
-
-// Restores the standard error box after a test that catches exceptions itself.
-struct TCatchErrors {
-    std::vector<std::wstring> Messages;
-    TCatchErrors() {
-        Application().SetExceptionHandler(
-            [this](std::exception_ptr error) { Messages.push_back(ExceptionMessage(error)); });
-    }
-    ~TCatchErrors() { Application().SetExceptionHandler(nullptr); }
-};
 
 const UINT WM_THROW = WM_APP + 1;
 
