@@ -653,7 +653,8 @@ DWORD WindowsBuild() {
     using TRtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
     auto get = reinterpret_cast<TRtlGetVersion>(reinterpret_cast<void (*)()>(
         ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-    OSVERSIONINFOW info{sizeof(info)};
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
     return get && get(&info) == 0 && info.dwMajorVersion >= 10 ? info.dwBuildNumber : 0;
 }
 

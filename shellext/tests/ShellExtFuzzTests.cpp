@@ -172,7 +172,7 @@ ComPtr<TShellExtension> NewExtension() {
 
 // A data object whose GetData answers with a given result and medium, and counts how often
 // the medium's owner object is released.
-class TMediumDataObject : public IDataObject {
+class TMediumDataObject : public TGetDataOnlyObject {
   public:
     TMediumDataObject(HRESULT result, STGMEDIUM medium) : FResult(result), FMedium(medium) {}
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
@@ -190,14 +190,6 @@ class TMediumDataObject : public IDataObject {
         *medium = FMedium;
         return FResult;
     }
-    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    STDMETHODIMP QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    STDMETHODIMP DUnadvise(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
     ULONG FRefs = 1;
 
   private:

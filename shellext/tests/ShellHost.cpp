@@ -51,7 +51,7 @@ HGLOBAL MakeDropBlock(const std::wstring& list, bool wide, DWORD offset) {
 
 namespace {
 
-class TBlockDataObject : public TTestObject<IDataObject> {
+class TBlockDataObject : public TTestObject<IDataObject, TGetDataOnlyObject> {
   public:
     TBlockDataObject(HGLOBAL block, HRESULT result) : FBlock(block), FResult(result) {}
     ~TBlockDataObject() override {
@@ -74,14 +74,6 @@ class TBlockDataObject : public TTestObject<IDataObject> {
         medium->pUnkForRelease = nullptr;
         return S_OK;
     }
-    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    STDMETHODIMP QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    STDMETHODIMP DUnadvise(DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 
   private:
     HGLOBAL FBlock;

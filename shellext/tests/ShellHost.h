@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-// Reference counting and QueryInterface for the host's and the tests' own shell objects.
-template <typename I> class TTestObject : public I {
+// Reference counting and QueryInterface for the host's and the tests' own shell objects: `I` is
+// the interface answered, `Base` the class that implements the rest of it.
+template <typename I, typename Base = I> class TTestObject : public Base {
   public:
     virtual ~TTestObject() = default;
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
@@ -35,6 +36,19 @@ template <typename I> class TTestObject : public I {
 
   private:
     ULONG FRefs = 1;
+};
+
+// A data object that answers GetData alone, the one method the handlers call.
+class TGetDataOnlyObject : public IDataObject {
+  public:
+    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP DUnadvise(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
 };
 
 // The InprocServer32 default value that registration wrote; empty when missing.
