@@ -71,12 +71,16 @@ TEST(IniFileDamaged, HugeValueIsReadWholeAndKeptWholeByAWrite) {
     const std::string huge(200000, 'v');
     TAppIniFile ini(
         dir.WriteFile(L"huge.ini", "[A]\r\nBig=" + huge + "\r\nSmall=s\r\n[B]\r\nK=k\r\n"));
-    EXPECT_EQ(ini.ReadString(L"A", L"Big", L""), std::wstring(200000, L'v'));
+    // Compared as flags and sizes: a failure must not print 200,000 characters.
+    const std::wstring big = ini.ReadString(L"A", L"Big", L"");
+    EXPECT_EQ(big.size(), huge.size());
+    EXPECT_TRUE(big == std::wstring(huge.size(), L'v'));
     EXPECT_EQ(ini.ReadString(L"A", L"Small", L""), L"s");
     ini.WriteString(L"B", L"K", L"新しい値");
     // The user's other values are all there, the huge one whole.
     const std::string after = ReadFileBytes(ini.FileName());
-    EXPECT_NE(after.find("Big=" + huge + "\r\n"), std::string::npos);
+    EXPECT_TRUE(after.find("Big=" + huge + "\r\n") != std::string::npos)
+        << after.size() << " bytes: " << after.substr(0, 40) << "...";
     EXPECT_EQ(ini.ReadString(L"A", L"Small", L""), L"s");
     EXPECT_EQ(ini.ReadString(L"B", L"K", L""), L"新しい値");
 }
