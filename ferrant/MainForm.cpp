@@ -453,8 +453,18 @@ void TMainForm::ChangeFolder(const std::wstring& path) {
 }
 
 bool TMainForm::TargetTakesItems() const {
+    // Until the tree is filled, the folder the fill will choose: the computer folder, which
+    // takes items. The buttons then show from the first paint as they stay, and the actions
+    // fill the tree before they use the target.
+    if (!FFilled)
+        return true;
     TShellFolder* folder = FolderView->SelectedFolder();
     return folder && folder->Attributes(KTakesItems) != 0;
+}
+
+bool TMainForm::TargetReady() {
+    FillFolderView();
+    return TargetTakesItems();
 }
 
 void TMainForm::OpenTargetActExecute(TAction&) {
@@ -467,7 +477,8 @@ void TMainForm::MkdirActUpdate(TAction& sender) {
 }
 
 void TMainForm::MkdirActExecute(TAction&) {
-    FillFolderView();
+    if (!TargetReady())
+        return;
     std::optional<std::wstring> name =
         InputBox({.Caption = Str(IDS_MKDIR_CAPTION), .Prompt = Str(IDS_MKDIR_PROMPT)});
     if (!name)
@@ -534,7 +545,8 @@ void TMainForm::SendActsUpdate(TAction& sender) {
 }
 
 void TMainForm::SendActsExecute(TAction& sender) {
-    FillFolderView();
+    if (!TargetReady())
+        return;
     Send(static_cast<UINT>(sender.Tag()));
 }
 

@@ -138,6 +138,8 @@ class TMainForm : public TForm {
     void FolderViewChange(TShellTreeView& sender, HTREEITEM node);
     // The selected tree item is a folder or holds file-system items.
     bool TargetTakesItems() const;
+    // Fills the tree first; false when the target then takes no items after all.
+    bool TargetReady();
 
     void OpenTargetActExecute(TAction& sender);
     void SendActsExecute(TAction& sender);

@@ -35,7 +35,8 @@ void TMainForm::MksymlnkActExecute(TAction&) {
 }
 
 void TMainForm::MakeLinks(TLinkKind kind) {
-    FillFolderView();
+    if (!TargetReady())
+        return;
     std::wstring target = FolderView->Path();
     std::vector<std::wstring> names = GridNames();
     std::vector<std::wstring> sources(FSources.Items().begin(),

@@ -37,9 +37,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int show) {
     ::SendMessageW(bar, TB_ADDBUTTONSW, 12, reinterpret_cast<LPARAM>(buttons));
 
     const int treeHeight = height - barHeight - statusHeight - gridHeight - 3;
-    Child(window, WC_TREEVIEWW, L"",
-          WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS, 0, barHeight, width,
-          treeHeight, WS_EX_CLIENTEDGE);
+    Child(window, WC_TREEVIEWW, L"", WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_SHOWSELALWAYS,
+          0, barHeight, width, treeHeight, WS_EX_CLIENTEDGE);
     HWND names = Child(window, WC_LISTBOXW, L"", WS_TABSTOP | LBS_NOINTEGRALHEIGHT, 0,
                        barHeight + treeHeight + 3, width, gridHeight, WS_EX_CLIENTEDGE);
     for (const wchar_t* name : {L"a.txt", L"b.txt"})

@@ -176,10 +176,20 @@ TEST_F(FerrantForm, DropAndHandOverBeforeTheTreeIsFilled) {
     EXPECT_FALSE(Form->FolderView->HasRoot()) << "the tree waited for the first idle";
     EXPECT_EQ(Form->ShellImages, nullptr);
 
-    // Shown, idle and waiting for input: then it comes.
+    // Shown, idle and waiting for input: then it comes. The buttons that need a target show
+    // as they will with it, so they do not turn grey and back meanwhile.
     Application().Idle();
     EXPECT_FALSE(Form->FolderViewFilled());
+    auto targetButtonsEnabled = [this] {
+        std::vector<bool> enabled;
+        for (TAction* action : {Form->CopyAct, Form->MoveAct, Form->MklnkAct, Form->MkdirAct})
+            enabled.push_back(Form->ActionToolBar->ButtonState(*action) & TBSTATE_ENABLED);
+        return enabled;
+    };
+    EXPECT_EQ(targetButtonsEnabled(), std::vector<bool>(4, true));
     ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
+    Application().Idle();
+    EXPECT_EQ(targetButtonsEnabled(), std::vector<bool>(4, true));
     std::wstring computer = SpecialFolderParsingName(CSIDL_DRIVES);
     EXPECT_EQ(Form->FolderView->Path(), computer);
     EXPECT_TRUE(Form->FolderView->IsExpanded(Form->FolderView->Selected()));
