@@ -147,6 +147,15 @@ std::wstring ShortcutTarget(const std::wstring& path, std::wstring* workingDir =
     return link.TargetPath();
 }
 
+// A link that was there before: replaced by one to the source, or still the old file's bytes.
+void ExpectLinkReplacedOrKept(const std::wstring& link, const std::wstring& source, bool replaced,
+                              const std::string& old, const char* why) {
+    if (replaced)
+        EXPECT_TRUE(SamePath(ShortcutTarget(link), source)) << why;
+    else
+        EXPECT_EQ(ReadFileBytes(link), old) << why;
+}
+
 class FerrantLinks : public ::testing::Test {
   protected:
     TTempDir Dir;
@@ -232,14 +241,8 @@ TEST_F(FerrantLinks, OverwriteAnswersDecideWhatIsReplaced) {
             EXPECT_TRUE(s.HasCancel && s.HasYesToAll) << c.Why;
         EXPECT_TRUE(Form->Closed()) << c.Why;
         EXPECT_EQ(StoredTarget(), target) << c.Why;
-        if (c.ReplacedA)
-            EXPECT_TRUE(SamePath(ShortcutTarget(target + L"\\a.txt.lnk"), a)) << c.Why;
-        else
-            EXPECT_EQ(ReadFileBytes(target + L"\\a.txt.lnk"), "old a") << c.Why;
-        if (c.ReplacedB)
-            EXPECT_TRUE(SamePath(ShortcutTarget(target + L"\\b.txt.lnk"), b)) << c.Why;
-        else
-            EXPECT_EQ(ReadFileBytes(target + L"\\b.txt.lnk"), "old b") << c.Why;
+        ExpectLinkReplacedOrKept(target + L"\\a.txt.lnk", a, c.ReplacedA, "old a", c.Why);
+        ExpectLinkReplacedOrKept(target + L"\\b.txt.lnk", b, c.ReplacedB, "old b", c.Why);
         Form.reset();
     }
 }
@@ -321,10 +324,7 @@ TEST_F(FerrantLinks, OnlyYesReplacesAnExistingLink) {
         Run(Form->MklnkAct);
         ASSERT_EQ(answers.Join().size(), 1u) << c.Why;
         EXPECT_TRUE(Form->Closed()) << c.Why;
-        if (c.Replaced)
-            EXPECT_TRUE(SamePath(ShortcutTarget(target + L"\\a.txt.lnk"), a)) << c.Why;
-        else
-            EXPECT_EQ(ReadFileBytes(target + L"\\a.txt.lnk"), "old") << c.Why;
+        ExpectLinkReplacedOrKept(target + L"\\a.txt.lnk", a, c.Replaced, "old", c.Why);
         Form.reset();
     }
 }
