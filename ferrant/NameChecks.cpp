@@ -3,6 +3,7 @@
 #include "Delivery.h"
 #include "Errors.h"
 #include "Handles.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <map>
@@ -49,16 +50,6 @@ std::wstring UpperKey(const std::wstring& text) {
                         static_cast<int>(text.size()), upper.data(), static_cast<int>(upper.size()),
                         nullptr, nullptr, 0);
     return upper;
-}
-
-// A path the file functions take at any length: a long full path gets the extended prefix.
-std::wstring FileCallPath(const std::wstring& path) {
-    if (path.size() < MAX_PATH - 12 || StartsWith(path, KExtended) || !IsFullFileSystemPath(path))
-        return path;
-    std::wstring full = CanonicalPath(path);
-    if (StartsWith(full, L"\\\\"))
-        return std::wstring(KExtendedUnc) + full.substr(2);
-    return std::wstring(KExtended) + full;
 }
 
 ULONGLONG Join(DWORD high, DWORD low) {
@@ -160,18 +151,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
     std::wstring ca = CanonicalPath(a), cb = CanonicalPath(b);
     return ::CompareStringOrdinal(ca.c_str(), static_cast<int>(ca.size()), cb.c_str(),
                                   static_cast<int>(cb.size()), TRUE) == CSTR_EQUAL;
-}
-
-bool FileIdOf(const std::wstring& path, bool followLink, TFileId& id) {
-    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    TFileHandle file(::CreateFileW(FileCallPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, flags, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !::GetFileInformationByHandle(file.Get(), &info))
-        return false;
-    id = {info.dwVolumeSerialNumber, Join(info.nFileIndexHigh, info.nFileIndexLow)};
-    return true;
 }
 
 std::vector<bool> RowsOverSources(const std::vector<std::wstring>& sources,

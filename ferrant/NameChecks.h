@@ -3,6 +3,8 @@
 // the form shows the one message these give it.
 #pragma once
 
+#include "Paths.h"
+
 #include <windows.h>
 
 #include <string>
@@ -43,17 +45,6 @@ std::vector<TNameFault> CheckNames(const std::vector<std::wstring>& names,
 std::wstring CanonicalPath(const std::wstring& path);
 // Same path for the file system: canonical forms equal without regard to letter case.
 bool SamePath(const std::wstring& a, const std::wstring& b);
-
-// A file by what the file system knows it as, whatever the spelling of its path.
-struct TFileId {
-    DWORD Volume = 0;
-    ULONGLONG Index = 0;
-    bool operator==(const TFileId&) const = default;
-    auto operator<=>(const TFileId&) const = default;
-};
-// The identity of the entry itself (a link is not followed), or of what it leads to; false
-// when it cannot be opened.
-bool FileIdOf(const std::wstring& path, bool followLink, TFileId& id);
 
 // The rows whose destination is a listed source, by canonical path or by identity (the entry
 // at the destination is the source, or what a source that is a link leads to). `ownAllowed`:
