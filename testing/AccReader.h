@@ -15,7 +15,7 @@ struct TAccReader {
     explicit TAccReader(HWND window) {
         LRESULT result = ::SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT));
         if (result > 0)
-            ::ObjectFromLresult(result, IID_IAccessible, 0,
+            ::ObjectFromLresult(result, __uuidof(IAccessible), 0,
                                 reinterpret_cast<void**>(Object.GetAddressOf()));
     }
     static VARIANT Child(long id) {

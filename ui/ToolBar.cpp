@@ -545,7 +545,8 @@ LRESULT TToolBar::AccessibleResult(WPARAM flags) {
         FAccessCom = std::make_unique<TComInit>();
         FAccessible = TToolBarAccessible::Make(*this);
     }
-    LRESULT result = ::LresultFromObject(IID_IAccessible, flags, FAccessible.Get());
+    // __uuidof: the tool chain's oleacc and uuid libraries both define IID_IAccessible.
+    LRESULT result = ::LresultFromObject(__uuidof(IAccessible), flags, FAccessible.Get());
     return result > 0 ? result : 0;
 }
 
