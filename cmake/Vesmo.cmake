@@ -7,7 +7,7 @@ set(VESMO_DESKTOP_LOCK vesmo_desktop)
 # shell namespace): the tools load them at first use, which keeps them out of the start. Each
 # gets a delay-import library under the same name in VESMO_DELAY_DIR, which the tools search
 # first.
-set(VESMO_DELAYED_DLLS shell32 ole32 oleaut32 comdlg32 shlwapi)
+set(VESMO_DELAYED_DLLS shell32 ole32 oleaut32 comdlg32 shlwapi oleacc)
 set(VESMO_DELAY_DIR ${CMAKE_BINARY_DIR}/delayimport)
 set(delay_libs "")
 foreach(dll ${VESMO_DELAYED_DLLS})

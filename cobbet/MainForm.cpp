@@ -32,7 +32,8 @@ TMainForm::TMainForm(TDdeServer* dde, std::vector<std::wstring> params)
              .FixedBorder = true,
              .MinimizeBox = true,
              .MaximizeBox = false,
-             .AcceptFiles = true}),
+             .AcceptFiles = true,
+             .EscapeCloses = true}),
       FDde(dde), FParams(std::move(params)) {}
 
 void TMainForm::CreateControls() {
@@ -63,19 +64,23 @@ void TMainForm::CreateControls() {
                                     .AutoCheck = true,
                                     .GroupIndex = 1,
                                     .OnExecute = [this](TAction& a) { LinesActExecute(a); }});
-    ActionToolBar =
-        std::make_unique<TToolBar>(*this, TToolBar::TArgs{0,
-                                                          0,
-                                                          KClientWidth,
-                                                          KToolBarHeight,
-                                                          ActionImages->Handle(),
-                                                          {CopyAct, nullptr, NamesAct, LinesAct}});
+    ActionToolBar = std::make_unique<TToolBar>(
+        *this, TToolBar::TArgs{
+                   .Width = KClientWidth,
+                   .Height = KToolBarHeight,
+                   .Images = ActionImages->Handle(),
+                   .Buttons = {CopyAct, nullptr, NamesAct, LinesAct},
+                   .Captions = {Str(IDS_COPY_ITEM), L"", Str(IDS_NAMES_ITEM), Str(IDS_LINES_ITEM)},
+                   .TabStop = true});
 
     int pageHeight = KClientHeight - KToolBarHeight - KStatusHeight;
     OptionPage = std::make_unique<TPageControl>(
         *this, TPageControl::TArgs{0, KToolBarHeight, KClientWidth, pageHeight});
     NamesTab = &OptionPage->AddPage(names);
     LinesTab = &OptionPage->AddPage(lines);
+    // Tab reaches the mode and Copy after the options: the keyboard starts on the options.
+    ::SetWindowPos(ActionToolBar->Handle(), OptionPage->Handle(), 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     NameOnlyChk = std::make_unique<TCheckBox>(
         *NamesTab,

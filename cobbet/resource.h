@@ -20,3 +20,7 @@
 #define IDS_SEPARATOR_ITEMS 117 // three items: 117, 118, 119
 #define IDS_INSERT_NAME 120
 #define IDS_INSERT_NAME_ITEMS 121 // five items: 121 to 125
+// The tool bar's buttons with their access keys.
+#define IDS_COPY_ITEM 130
+#define IDS_NAMES_ITEM 131
+#define IDS_LINES_ITEM 132

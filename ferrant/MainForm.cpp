@@ -180,6 +180,20 @@ void TMainForm::CreateActions() {
                                  .OnUpdate = edit});
 }
 
+std::vector<TPopupMenu::TItem> TMainForm::MenuItems(const std::vector<TAction*>& actions) const {
+    std::vector<TPopupMenu::TItem> items;
+    const auto& list = ActionManager->Actions();
+    for (TAction* action : actions) {
+        auto it = std::find_if(list.begin(), list.end(),
+                               [action](const auto& listed) { return listed.get() == action; });
+        std::wstring caption;
+        if (action && it != list.end())
+            caption = ActionStr(static_cast<int>(it - list.begin()), IDS_ACTION_ITEM);
+        items.push_back({action, caption});
+    }
+    return items;
+}
+
 void TMainForm::CreateControls() {
     // Disabled until FormCreate is through: another instance looks for an enabled window.
     ::EnableWindow(Handle(), FALSE);
@@ -194,15 +208,13 @@ void TMainForm::CreateControls() {
                         .Images = ActionImages->Handle(),
                         .Buttons = {OpenTargetAct, CopyAct, MoveAct, MklnkAct, MksymlnkAct, nullptr,
                                     MkdirAct, ChdirAct, nullptr, ResetAct, UndoAct, ReplaceAct}};
-    bar.DropDowns = {{ChdirAct,
-                      {{CdRootAct, ActionStr(aiCdRoot, IDS_ACTION_ITEM)},
-                       {CdHomeAct, ActionStr(aiCdHome, IDS_ACTION_ITEM)},
-                       {CdSourceAct, ActionStr(aiCdSource, IDS_ACTION_ITEM)},
-                       {CdTargetAct, ActionStr(aiCdTarget, IDS_ACTION_ITEM)}}}};
+    for (const TPopupMenu::TItem& item : MenuItems(bar.Buttons))
+        bar.Captions.push_back(item.Caption);
+    bar.DropDowns = {{ChdirAct, MenuItems({CdRootAct, CdHomeAct, CdSourceAct, CdTargetAct})}};
     ActionToolBar = std::make_unique<TToolBar>(*this, std::move(bar));
 
-    ExecuteMenu = std::make_unique<TPopupMenu>(std::vector<TPopupMenu::TItem>{
-        {MkdirAct}, {nullptr}, {CopyAct}, {MoveAct}, {MklnkAct}, {MksymlnkAct}});
+    ExecuteMenu = std::make_unique<TPopupMenu>(
+        MenuItems({MkdirAct, nullptr, CopyAct, MoveAct, MklnkAct, MksymlnkAct}));
 
     FGridHeight = KGridHeight;
     int splitterTop = KClientHeight - KStatusHeight - KGridHeight - KSplitterHeight;

@@ -127,6 +127,9 @@ class TMainForm : public TForm {
 
   private:
     void CreateActions();
+    // Menu items of the actions (nullptr: a separator), each with the caption its tool bar
+    // item declares, access key included; an action without one shows its own caption.
+    std::vector<TPopupMenu::TItem> MenuItems(const std::vector<TAction*>& actions) const;
     void LoadSettings();
     void SaveSettings();
     // The settings file given, or the default one (found at first need: that asks the shell).

@@ -12,8 +12,15 @@
 
 using Microsoft::WRL::ComPtr;
 
-std::wstring PropertiesTarget(const std::wstring& path) {
+std::wstring PropertiesTarget(const std::wstring& path, std::wstring* missing) {
     std::wstring target = ResolveLinkFileName(path);
+    if (missing) {
+        missing->clear();
+        // A shortcut that names a place where nothing is (not even a folder).
+        if (HasLinkExtension(path) && !target.empty() && target != path &&
+            ::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES)
+            *missing = target;
+    }
     return ExistingFile(target) ? target : path;
 }
 

@@ -19,7 +19,9 @@ inline constexpr UINT KPropertiesCheckMs = 250;
 
 // The item whose properties to show for `path`: a shortcut's target when that is an existing
 // file, else `path` itself (a shortcut to a folder or to nothing shows its own properties).
-std::wstring PropertiesTarget(const std::wstring& path);
+// `missing` receives the target a shortcut names where nothing exists (a broken shortcut),
+// else "".
+std::wstring PropertiesTarget(const std::wstring& path, std::wstring* missing = nullptr);
 
 // The shell's properties verb on the item. Gives true when the shell accepted it. With
 // `shellMessages` off the shell reports no failure of its own (a fallback follows).

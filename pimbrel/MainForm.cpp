@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "Application.h"
+#include "Dialogs.h"
 #include "Errors.h"
 #include "Launch.h"
 #include "Resource.h"
@@ -19,7 +20,8 @@ TMainForm::TMainForm(std::vector<std::wstring> params, std::wstring selfPath)
     : TForm({.Caption = Str(IDS_CAPTION),
              .ClientWidth = 384,
              .ClientHeight = 261,
-             .AcceptFiles = true}),
+             .AcceptFiles = true,
+             .EscapeCloses = true}),
       FParams(std::move(params)),
       FSelfPath(selfPath.empty() ? ModuleFileName() : std::move(selfPath)) {}
 
@@ -32,7 +34,24 @@ void TMainForm::AddOneShot(std::function<void()> handler) {
     FIdleIds.push_back(Application().AddOneShotIdleHandler(std::move(handler)));
 }
 
+void TMainForm::CreateControls() {
+    // Only the empty window is ever seen; a start with a path stays invisible.
+    if (!FParams.empty())
+        return;
+    HintLbl = std::make_unique<TLabel>(
+        *this, TLabel::TArgs{.Caption = Str(IDS_DROP_HINT), .Width = 300, .AutoSize = true});
+}
+
+void TMainForm::CentreHint() {
+    if (!HintLbl)
+        return;
+    RECT client = ClientRect(), hint = HintLbl->Bounds();
+    int width = hint.right - hint.left, height = hint.bottom - hint.top;
+    HintLbl->MoveTo((client.right - width) / 2, (client.bottom - height) / 2);
+}
+
 void TMainForm::FormCreate() {
+    CentreHint();
     if (FParams.empty())
         return;
     // Relative paths are made full here, against the folder the program started in: the shell
@@ -56,7 +75,12 @@ void TMainForm::ShowLinkProperties(const std::wstring& path) {
     Application().SetShowMainForm(false);
     SetVisible(false);
     try {
-        std::wstring target = PropertiesTarget(path);
+        std::wstring missing;
+        std::wstring target = PropertiesTarget(path, &missing);
+        // As the system says of a broken shortcut, before its own properties come.
+        if (!missing.empty())
+            MessageDlg(Format(Str(IDS_TARGET_MISSING).c_str(), missing.c_str()),
+                       MB_OK | MB_ICONWARNING);
         // For an item that exists a refusal is met by the fallback, so the shell keeps quiet.
         bool exists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
         if (ShowPropertiesVerb(Handle(), target, !exists)) {
@@ -102,6 +126,8 @@ void TMainForm::CloseIdle() {
 }
 
 LRESULT TMainForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE)
+        CentreHint();
     if (message == WM_TIMER && wParam == KWatchTimer) {
         if (!PropertiesWindowOpen()) {
             ::KillTimer(Handle(), KWatchTimer);

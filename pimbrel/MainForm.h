@@ -1,13 +1,16 @@
 // Pimbrel's window: invisible while it shows the properties of the path it was given (a
 // shortcut's target file in place of the shortcut), and ends once the sheet is closed. Without a
-// path it is an empty window that takes a dropped file; every further path goes to a new
-// instance of the program.
+// path it is an empty window that says to drop a shortcut on it and takes a dropped file (Escape
+// closes it); every further path goes to a new instance of the program. A shortcut whose target
+// is gone is said so first.
 #pragma once
 
 #include "Form.h"
 #include "Handles.h"
+#include "Label.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,11 @@ class TMainForm : public TForm {
     // Looks for an open sheet of this process on a timer; closes the window when none is left.
     void WatchPropertiesWindow();
 
+    // The one line of the empty window (none with a path).
+    std::unique_ptr<TLabel> HintLbl;
+
   protected:
+    void CreateControls() override;
     void FormCreate() override;
     void WMDropFiles(const std::vector<std::wstring>& paths) override;
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -31,6 +38,7 @@ class TMainForm : public TForm {
   private:
     void ShowPropertiesByMenuIdle(const std::wstring& target);
     void CloseIdle();
+    void CentreHint();
     void AddOneShot(std::function<void()> handler);
 
     TComInit FComInit;

@@ -57,3 +57,64 @@ inline void LoopText(const std::wstring& text) {
         Application().ProcessMessages();
     }
 }
+
+// Keys for the next popup menu of this thread, posted once it shows: a menu runs a loop of its
+// own, which reads the thread's keys and dispatches its timers. Also notes what the menu showed
+// when it opened: its items' texts and which one was selected.
+class TMenuKeys {
+  public:
+    explicit TMenuKeys(std::vector<UINT> keys) : FKeys(std::move(keys)) {
+        Current() = this;
+        FTimer = ::SetTimer(nullptr, 0, 20, &Tick);
+    }
+    ~TMenuKeys() {
+        ::KillTimer(nullptr, FTimer);
+        Current() = nullptr;
+    }
+    TMenuKeys(const TMenuKeys&) = delete;
+    TMenuKeys& operator=(const TMenuKeys&) = delete;
+
+    bool Delivered() const { return FDelivered; }
+    const std::vector<std::wstring>& Items() const { return FItems; }
+    // The position of the item selected when the menu showed; -1 for none.
+    int Selected() const { return FSelected; }
+
+  private:
+    static TMenuKeys*& Current() {
+        static thread_local TMenuKeys* current = nullptr;
+        return current;
+    }
+    static BOOL CALLBACK FindMenu(HWND window, LPARAM found) {
+        wchar_t name[16] = L"";
+        ::GetClassNameW(window, name, 16);
+        if (std::wstring(name) != L"#32768" || !::IsWindowVisible(window))
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        TMenuKeys* self = Current();
+        HWND window = nullptr;
+        ::EnumThreadWindows(::GetCurrentThreadId(), &FindMenu, reinterpret_cast<LPARAM>(&window));
+        if (!self || self->FDelivered || !window)
+            return;
+        self->FDelivered = true;
+        auto menu = reinterpret_cast<HMENU>(::SendMessageW(window, MN_GETHMENU, 0, 0));
+        for (int i = 0; menu && i < ::GetMenuItemCount(menu); ++i) {
+            wchar_t text[256] = L"";
+            ::GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+            self->FItems.push_back(text);
+            if (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE)
+                self->FSelected = i;
+        }
+        for (UINT key : self->FKeys) {
+            ::PostMessageW(window, WM_KEYDOWN, key, loop_input::KeyData(key, false, false));
+            ::PostMessageW(window, WM_KEYUP, key, loop_input::KeyData(key, true, false));
+        }
+    }
+    std::vector<UINT> FKeys;
+    UINT_PTR FTimer = 0;
+    bool FDelivered = false;
+    std::vector<std::wstring> FItems;
+    int FSelected = -1;
+};

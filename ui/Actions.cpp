@@ -15,10 +15,50 @@ TShortCut ShortCutFromKey(WORD key) {
     return shortCut;
 }
 
+std::wstring ShortCutText(TShortCut shortCut) {
+    if (shortCut.Key == 0)
+        return {};
+    std::wstring text;
+    if (shortCut.Modifiers & TShortCut::scCtrl)
+        text += L"Ctrl+";
+    if (shortCut.Modifiers & TShortCut::scShift)
+        text += L"Shift+";
+    if (shortCut.Modifiers & TShortCut::scAlt)
+        text += L"Alt+";
+    WORD key = shortCut.Key;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        return text + static_cast<wchar_t>(key);
+    if (key >= VK_F1 && key <= VK_F24)
+        return text + L"F" + std::to_wstring(key - VK_F1 + 1);
+    // Any other key by the keyboard's own name for it.
+    LONG data = static_cast<LONG>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    switch (key) {
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        data |= 1 << 24; // the extended keys, not the number pad's
+        break;
+    }
+    wchar_t name[64] = L"";
+    ::GetKeyNameTextW(data, name, 64);
+    return text + name;
+}
+
 TAction::TAction(TActionList& list, TArgs args) : FList(list), FArgs(std::move(args)) {}
 
 std::wstring TAction::ShortHint() const {
     return FArgs.Hint.substr(0, FArgs.Hint.find(L'|'));
+}
+
+bool TAction::OwnsShortCut() const {
+    return FList.FindShortCut(FArgs.ShortCut) == this;
 }
 
 void TAction::SetEnabled(bool enabled) {

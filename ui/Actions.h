@@ -22,6 +22,8 @@ inline TShortCut CtrlKey(WORD key) {
 }
 // The key with the modifier keys held down now.
 TShortCut ShortCutFromKey(WORD key);
+// The shortcut as menus show it: "Ctrl+D", "Ctrl+Shift+F5"; "" for none.
+std::wstring ShortCutText(TShortCut shortCut);
 
 class TActionList;
 
@@ -53,6 +55,9 @@ class TAction {
     // The part of the hint before "|".
     std::wstring ShortHint() const;
     TShortCut ShortCut() const { return FArgs.ShortCut; }
+    // The shortcut reaches this action: it has one, and no action before it in its list
+    // declares the same.
+    bool OwnsShortCut() const;
     int ImageIndex() const { return FArgs.ImageIndex; }
     int GroupIndex() const { return FArgs.GroupIndex; }
     INT_PTR Tag() const { return FArgs.Tag; }

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "TabControl.h"
+#include "ToolBar.h"
 
 namespace {
 
@@ -208,6 +209,8 @@ void TForm::RestoreFocus(HWND control) {
 }
 
 bool TForm::PreviewDialogKey(MSG& message) {
+    if (TToolBar::PreviewFormKey(Handle(), message))
+        return true;
     bool pageKey =
         message.message == WM_CHAR || message.message == WM_SYSCHAR ||
         (message.message == WM_KEYDOWN &&
@@ -265,6 +268,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_COMMAND:
+        // The dialog keys' Escape, which names no control.
+        if (FArgs.EscapeCloses && LOWORD(wParam) == IDCANCEL && lParam == 0) {
+            Close();
+            return 0;
+        }
+        break;
     case KWmDpiChanged:
         ApplyDpi(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;

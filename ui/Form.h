@@ -31,6 +31,7 @@ class TForm : public TWindow {
         bool MinimizeBox = true;
         bool MaximizeBox = true;
         bool AcceptFiles = false; // WS_EX_ACCEPTFILES: dropped files reach WMDropFiles
+        bool EscapeCloses = false; // Escape closes the window (one with no Cancel button)
         const wchar_t* ClassName = L"TMainForm";
     };
 
@@ -57,8 +58,9 @@ class TForm : public TWindow {
     // control the user moved to meanwhile keeps the keyboard.
     void RestoreFocus(HWND control);
     // The loop's first look at a key of this form, before the dialog keys (Tab, Enter, access
-    // keys): the form's tab controls take their page keys here. True when the key was taken;
-    // the message may be changed for the dialog keys (see TTabControl::HandlePageKey).
+    // keys): its tool bar takes its keys (F10, Alt alone, its access keys) and the form's tab
+    // controls their page keys here. True when the key was taken; the message may be changed
+    // for the dialog keys (see TTabControl::HandlePageKey).
     virtual bool PreviewDialogKey(MSG& message);
 
   protected:

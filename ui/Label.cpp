@@ -19,6 +19,32 @@ SIZE CaptionSizeOn(HWND window, HGDIOBJ font, const std::wstring& caption) {
 
 } // namespace
 
+wchar_t AccessKeyChar(WPARAM typed) {
+    return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(
+        ::CharUpperW(reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(typed & 0xFFFF)))));
+}
+
+wchar_t AccessKeyOf(const std::wstring& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != L'&')
+            continue;
+        if (caption[i + 1] != L'&')
+            return AccessKeyChar(caption[i + 1]);
+        ++i;
+    }
+    return 0;
+}
+
+std::wstring EscapeAccessKeys(const std::wstring& text) {
+    std::wstring escaped;
+    for (wchar_t c : text) {
+        escaped += c;
+        if (c == L'&')
+            escaped += L'&';
+    }
+    return escaped;
+}
+
 SIZE CaptionSize(HWND window, const std::wstring& caption) {
     return CaptionSizeOn(
         window, reinterpret_cast<HGDIOBJ>(::SendMessageW(window, WM_GETFONT, 0, 0)), caption);

@@ -12,6 +12,13 @@
 SIZE CaptionSize(HWND window, const std::wstring& caption);
 // The same in a given font, before any window shows the caption.
 SIZE CaptionSizeInFont(HFONT font, const std::wstring& caption);
+// The character after a caption's single "&" ("&&" is a plain "&"), upper-cased; 0 for none.
+wchar_t AccessKeyOf(const std::wstring& caption);
+// A typed character as access keys are compared: upper-cased.
+wchar_t AccessKeyChar(WPARAM typed);
+// A text shown where "&" marks an access key, every "&" shown as itself.
+std::wstring EscapeAccessKeys(const std::wstring& text);
+
 // Makes a control as wide as its caption plus `before` pixels (a check box's box) and at least
 // as high as the caption, keeping its place.
 void FitToCaption(TWindow& control, int before);

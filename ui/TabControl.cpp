@@ -1,6 +1,7 @@
 #include "TabControl.h"
 
 #include "Form.h"
+#include "Label.h"
 
 #include <commctrl.h>
 
@@ -14,23 +15,6 @@ bool KeyHeld(int key) {
 
 bool Shown(HWND window) {
     return (::GetWindowLongW(window, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
-}
-
-wchar_t UpperChar(WPARAM c) {
-    return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(
-        ::CharUpperW(reinterpret_cast<wchar_t*>(static_cast<UINT_PTR>(c & 0xFFFF)))));
-}
-
-// The character after a caption's single "&", upper-cased; 0 for none.
-wchar_t AccessKeyOf(const std::wstring& caption) {
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != L'&')
-            continue;
-        if (caption[i + 1] != L'&')
-            return UpperChar(caption[i + 1]);
-        ++i;
-    }
-    return 0;
 }
 
 // A label or button shown and enabled inside `container` (which itself need not be shown) whose
@@ -250,7 +234,7 @@ bool TTabControl::TabKey(const MSG& message, bool backward) {
 // shown window (from a hidden one they would never come round again). A page not made yet is
 // made here, hidden: its keys are known only then.
 void TTabControl::ShowPageOfAccessKey(MSG& message) {
-    wchar_t key = UpperChar(message.wParam);
+    wchar_t key = AccessKeyChar(message.wParam);
     HWND root = ::GetAncestor(Handle(), GA_ROOT);
     if (key == 0 || FindAccessKey(root, key))
         return;

@@ -3,6 +3,7 @@
 #include "CopyText.h"
 #include "Errors.h"
 #include "FocusTable.h"
+#include "LoopInput.h"
 #include "MainForm.h"
 #include "OddPaths.h"
 #include "StatusTextHook.h"
@@ -416,6 +417,69 @@ TEST_F(CobbetForm, CopyShortcutRunsFromAFocusedCheckBox) {
     keys[VK_CONTROL] = 0;
     ::SetKeyboardState(keys);
     EXPECT_EQ(GetClipboardText(), L"C:\\k.txt");
+    EXPECT_TRUE(Form->Closed());
+}
+
+// The window active with the keyboard on the first option, as it comes up; false when this
+// display activates no window.
+bool ActiveOnTheOptions(TMainForm& form) {
+    ::SetForegroundWindow(form.Handle());
+    Application().ProcessMessages();
+    return ::GetActiveWindow() == form.Handle() && ::GetFocus() == form.NameOnlyChk->Handle();
+}
+
+TEST_F(CobbetForm, EscapeClosesAndEnterDoesNothingOffTheButtons) {
+    Start({L"C:\\k.txt"}, true);
+    if (!ActiveOnTheOptions(*Form))
+        GTEST_SKIP() << "the window was not activated on this display";
+    LoopKey(VK_RETURN);
+    EXPECT_FALSE(Form->Closed());
+    EXPECT_FALSE(Form->NameOnlyChk->Checked());
+    LoopKey(VK_ESCAPE);
+    EXPECT_TRUE(Form->Closed());
+}
+
+TEST_F(CobbetForm, ModeByAccessKeysAndByTabOnTheToolBar) {
+    Start({Dir.WriteFile(L"k.txt", "k")}, true);
+    if (!ActiveOnTheOptions(*Form))
+        GTEST_SKIP() << "the window was not activated on this display";
+    HWND bar = Form->ActionToolBar->Handle();
+    LoopKey('L', {VK_MENU});
+    EXPECT_TRUE(Form->LinesAct->Checked());
+    EXPECT_EQ(Form->OptionPage->ActivePage(), Form->LinesTab);
+    LoopKey('N', {VK_MENU});
+    EXPECT_TRUE(Form->NamesAct->Checked());
+    EXPECT_EQ(Form->OptionPage->ActivePage(), Form->NamesTab);
+
+    // The bar comes after the options in tab order, both ways round.
+    LoopKey(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(::GetFocus(), bar);
+    EXPECT_EQ(Form->ActionToolBar->FocusIndex(), 0);
+    LoopKey(VK_TAB);
+    EXPECT_EQ(::GetFocus(), Form->NameOnlyChk->Handle());
+    for (int i = 0; i < 5 && ::GetFocus() != bar; ++i)
+        LoopKey(VK_TAB);
+    ASSERT_EQ(::GetFocus(), bar);
+    // On the bar the arrows pick the mode and Space sets it; the keyboard stays there.
+    LoopKey(VK_RIGHT);
+    LoopKey(VK_RIGHT);
+    EXPECT_EQ(Form->ActionToolBar->FocusIndex(), 3);
+    LoopKey(VK_SPACE);
+    EXPECT_TRUE(Form->LinesAct->Checked());
+    EXPECT_EQ(Form->OptionPage->ActivePage(), Form->LinesTab);
+    EXPECT_EQ(::GetFocus(), bar);
+    // Escape there is the window's: it closes.
+    LoopKey(VK_ESCAPE);
+    EXPECT_TRUE(Form->Closed());
+}
+
+TEST_F(CobbetForm, CopyByItsAccessKey) {
+    std::wstring file = Dir.WriteFile(L"k.txt", "k");
+    Start({file}, true);
+    if (!ActiveOnTheOptions(*Form))
+        GTEST_SKIP() << "the window was not activated on this display";
+    LoopKey('C', {VK_MENU});
+    EXPECT_EQ(GetClipboardText(), file);
     EXPECT_TRUE(Form->Closed());
 }
 

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "../../tamsel/tests/DdeClient.h"
+#include "AccReader.h"
 #include "AppData.h"
 #include "Application.h"
 #include "CatchErrors.h"
@@ -8,6 +9,7 @@
 #include "Errors.h"
 #include "FocusTable.h"
 #include "InputSupport.h"
+#include "LoopInput.h"
 #include "OddPaths.h"
 #include "PathShorten.h"
 #include "ShellNamespace.h"
@@ -568,6 +570,178 @@ TEST_F(FerrantForm, NameEditorStaysWithItsRowAndInView) {
     EXPECT_GE(painted.y, 0);
     EXPECT_EQ(edited.x, painted.x);
     EXPECT_EQ(edited.y, painted.y);
+}
+
+// ---- By keys alone
+
+// The keyboard in the window, on the name editor, as a user finds it; false when this display
+// activates no window.
+bool Activate(TMainForm& form, HWND control) {
+    ::SetForegroundWindow(form.Handle());
+    Application().ProcessMessages();
+    if (::GetActiveWindow() != form.Handle())
+        return false;
+    ::SetFocus(control);
+    return ::GetFocus() == control;
+}
+
+TEST_F(FerrantForm, EveryToolBarItemAnswersItsAccessKey) {
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b");
+    std::wstring target = Dir.MakeDir(L"dst"), last = Dir.MakeDir(L"前回");
+    TAppIniFile(Ini).WriteString(L"LastTarget", L"Folder", last);
+    Open({a, b});
+    SelectTarget(target);
+    if (!Activate(*Form, Editor()))
+        GTEST_SKIP() << "the window was not activated on this display";
+    const int Alt = VK_MENU;
+
+    // Undo (R) brings back the current row's name, reset (S) every name.
+    Form->NameGrid->SetCells(1, 0, L"x");
+    Form->NameGrid->SetCells(1, 1, L"y");
+    Form->NameGrid->SetRow(1);
+    LoopKey('R', {Alt});
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"x", L"b.txt"}));
+    LoopKey('S', {Alt});
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+
+    // The folder list (T) answers its items' keys: home (Y), the last target (W).
+    {
+        TMenuKeys menu({'Y'});
+        LoopKey('T', {Alt});
+        ASSERT_TRUE(menu.Delivered());
+        EXPECT_EQ(menu.Selected(), 0);
+    }
+    EXPECT_EQ(Form->FolderView->Path(), SpecialFolderParsingName(CSIDL_PROFILE));
+    {
+        TMenuKeys menu({'W'});
+        LoopKey('T', {Alt});
+        ASSERT_TRUE(menu.Delivered());
+        // The last target's item shows its path, with the item's own key after it.
+        ASSERT_EQ(menu.Items().size(), 4u);
+        EXPECT_EQ(menu.Items()[3], ShortenPath(last, 128, Form->Font()) + L"(&W)");
+    }
+    EXPECT_EQ(Form->FolderView->Path(), last);
+    EXPECT_EQ(::GetFocus(), Editor()) << "the keyboard stays in the name";
+
+    // Folder creation (U) asks for the name.
+    AnswerInputBox(L"新規");
+    LoopKey('U', {Alt});
+    EXPECT_EQ(Form->FolderView->Path(), last + L"\\新規");
+
+    // Replace (Q) shows its dialog.
+    LoopKey('Q', {Alt});
+    ASSERT_TRUE(Form->ReplaceDialog);
+    EXPECT_TRUE(::IsWindowVisible(Form->ReplaceDialog->Handle()));
+    Form->ReplaceDialog->SetVisible(false);
+    ::SetFocus(Editor());
+
+    // Copy (Y) sends and closes.
+    SelectTarget(target);
+    LoopKey('Y', {Alt});
+    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(ReadFileBytes(target + L"\\a.txt"), "a");
+    EXPECT_EQ(ReadFileBytes(target + L"\\b.txt"), "b");
+}
+
+TEST_F(FerrantForm, F10WalksTheToolBarPastGreyButtonsAndDownOpensTheFolderList) {
+    Open();
+    if (!Activate(*Form, Editor()))
+        GTEST_SKIP() << "the window was not activated on this display";
+    TToolBar& bar = *Form->ActionToolBar;
+    LoopKey(VK_F10);
+    EXPECT_EQ(::GetFocus(), bar.Handle());
+    std::vector<int> seen{bar.FocusIndex()};
+    for (int i = 0; i < 3; ++i) {
+        LoopKey(VK_RIGHT);
+        seen.push_back(bar.FocusIndex());
+    }
+    // Without sources only open, new folder and the folder list can be pressed.
+    EXPECT_EQ(seen, (std::vector<int>{0, 6, 7, 0}));
+    LoopKey(VK_LEFT);
+    ASSERT_EQ(bar.FocusIndex(), 7);
+    {
+        TMenuKeys menu({VK_ESCAPE});
+        LoopKey(VK_DOWN);
+        ASSERT_TRUE(menu.Delivered());
+        ASSERT_EQ(menu.Items().size(), 4u);
+        EXPECT_EQ(menu.Items()[0], L"デスクトップ(&Z)");
+        EXPECT_EQ(menu.Items()[1], L"ホーム(&Y)");
+        EXPECT_EQ(menu.Items()[2], L"(なし)(&X)");
+        EXPECT_EQ(menu.Selected(), 0);
+    }
+    EXPECT_EQ(::GetFocus(), bar.Handle());
+    {
+        TMenuKeys menu({VK_RETURN});
+        LoopKey(VK_DOWN);
+    }
+    EXPECT_EQ(Form->FolderView->Selected(), Form->FolderView->Root());
+    EXPECT_EQ(::GetFocus(), Editor());
+
+    // With sources the send buttons are stops too; Escape gives the keyboard back.
+    Drop({Dir.WriteFile(L"a.txt", "a")});
+    Application().Idle();
+    LoopKey(VK_F10);
+    LoopKey(VK_RIGHT);
+    EXPECT_EQ(bar.FocusIndex(), 1);
+    LoopKey(VK_ESCAPE);
+    EXPECT_EQ(::GetFocus(), Editor());
+    EXPECT_FALSE(Form->Closed());
+}
+
+TEST_F(FerrantForm, TreeMenuShowsAccessKeysAndShortcutsAndAnswersThem) {
+    std::wstring target = Dir.MakeDir(L"dst");
+    Open({Dir.WriteFile(L"a.txt", "a")});
+    SelectTarget(target);
+    if (!Activate(*Form, Form->FolderView->Handle()))
+        GTEST_SKIP() << "the window was not activated on this display";
+    {
+        TMenuKeys menu({VK_ESCAPE});
+        LoopKey(VK_F10, {VK_SHIFT});
+        ASSERT_TRUE(menu.Delivered());
+        EXPECT_EQ(menu.Items(), (std::vector<std::wstring>{
+                                    L"フォルダの作成(&U)\tCtrl+D", L"", L"コピー(&Y)\tCtrl+C",
+                                    L"移動(&X)\tCtrl+M", L"ショートカットの作成(&W)\tCtrl+L",
+                                    L"シンボリックリンクの作成(&V)\tCtrl+S"}));
+    }
+    AnswerInputBox(L"メニューから");
+    {
+        TMenuKeys menu({'U'});
+        LoopKey(VK_APPS);
+        ASSERT_TRUE(menu.Delivered());
+    }
+    EXPECT_EQ(Form->FolderView->Path(), target + L"\\メニューから");
+}
+
+TEST_F(FerrantForm, AReaderFindsTheToolBarButtonsByTheirActions) {
+    TComInit com;
+    Open({Dir.WriteFile(L"a.txt", "a")});
+    TAccReader reader(Form->ActionToolBar->Handle());
+    ASSERT_TRUE(reader.Object);
+    struct {
+        std::wstring Name, ShortCut;
+    } const buttons[] = {
+        {L"送り先を開く", L"Ctrl+O"},
+        {L"コピー", L"Ctrl+C"},
+        {L"移動", L"Ctrl+M"},
+        {L"ショートカットの作成", L"Ctrl+L"},
+        {L"シンボリックリンクの作成", L"Ctrl+S"},
+        {L"", L""},
+        {L"フォルダの作成", L"Ctrl+D"},
+        // Ctrl+S is the symbolic link's: the folder list is reached by its access key.
+        {L"フォルダの選択", L"Alt+T"},
+        {L"", L""},
+        {L"リセット", L"Alt+S"},
+        {L"アンドゥ", L"Alt+R"},
+        {L"置換", L"Alt+Q"},
+    };
+    long count = 0;
+    ASSERT_EQ(reader.Object->get_accChildCount(&count), S_OK);
+    ASSERT_EQ(count, static_cast<long>(std::size(buttons)));
+    for (long id = 1; id <= count; ++id) {
+        EXPECT_EQ(reader.Name(id), buttons[id - 1].Name) << id;
+        EXPECT_EQ(reader.ShortCut(id), buttons[id - 1].ShortCut) << id;
+    }
+    EXPECT_EQ(reader.Role(8), ROLE_SYSTEM_BUTTONMENU);
 }
 
 class FerrantFocus : public FerrantForm, public testing::WithParamInterface<TFocusCase> {};

@@ -12,7 +12,7 @@ TEST(ModuleFileName, FullPathOfThisProgram) {
     EXPECT_EQ(L".exe", ExtractFileExt(path));
 }
 
-TEST(PropertiesTarget, ShortcutsToExistingFilesOnly) {
+TEST(PropertiesTarget, ShortcutsToExistingFilesOnlyAndWhichAreBroken) {
     TTempDir dir;
     std::wstring file = dir.WriteFile(L"target.txt", "x");
     std::wstring folder = dir.MakeDir(L"folder");
@@ -30,18 +30,22 @@ TEST(PropertiesTarget, ShortcutsToExistingFilesOnly) {
     std::wstring notLink = dir.WriteFile(L"bogus.lnk", "no shortcut");
 
     struct {
-        std::wstring Path, Expected;
+        std::wstring Path, Expected, Missing;
     } const cases[] = {
-        {toFile, file},
-        {toFolder, toFolder},
-        {toDeleted, toDeleted},
-        {notLink, notLink},
-        {file, file},
-        {folder, folder},
-        {dir / L"none.txt", dir / L"none.txt"},
+        {toFile, file, L""},
+        {toFolder, toFolder, L""},
+        {toDeleted, toDeleted, deleted},
+        {notLink, notLink, L""},
+        {file, file, L""},
+        {folder, folder, L""},
+        {dir / L"none.txt", dir / L"none.txt", L""},
+        {dir / L"none.lnk", dir / L"none.lnk", L""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.Expected, PropertiesTarget(c.Path)) << c.Path;
+    for (const auto& c : cases) {
+        std::wstring missing = L"?";
+        EXPECT_EQ(c.Expected, PropertiesTarget(c.Path, &missing)) << c.Path;
+        EXPECT_EQ(c.Missing, missing) << c.Path;
+    }
 }
 
 TEST(ExistingFile, FilesButNotFolders) {

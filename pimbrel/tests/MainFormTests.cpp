@@ -1,13 +1,17 @@
 // Pimbrel's window in this process: drops, and the watch over an open sheet.
 #include "Application.h"
 #include "FocusTable.h"
+#include "Label.h"
+#include "LoopInput.h"
 #include "MainForm.h"
 #include "SheetSupport.h"
+#include "ShellLink.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -99,6 +103,61 @@ TEST_F(PimbrelForm, WatchEndsTheToolOnlyOnceNoSheetWindowIsLeft) {
     DWORD start = ::GetTickCount();
     EXPECT_TRUE(PumpUntil([&] { return Form->Closed(); }, 3000));
     EXPECT_LT(::GetTickCount() - start, 1000u);
+}
+
+TEST_F(PimbrelForm, EmptyWindowSaysToDropAShortcutAndEscapeClosesIt) {
+    Form = std::make_unique<TMainForm>(std::vector<std::wstring>{});
+    Form->Create();
+    Form->Show();
+    ASSERT_TRUE(Form->HintLbl);
+    HWND hint = Form->HintLbl->Handle();
+    EXPECT_TRUE(::IsWindowVisible(hint));
+    EXPECT_EQ(Form->HintLbl->Text(),
+              L"プロパティを表示するショートカットをここにドロップしてください");
+    // One line, whole, in the middle.
+    RECT client = Form->ClientRect(), bounds = Form->HintLbl->Bounds();
+    SIZE text = CaptionSize(hint, Form->HintLbl->Text());
+    EXPECT_GE(bounds.right - bounds.left, text.cx);
+    EXPECT_LT(bounds.bottom - bounds.top, 2 * text.cy);
+    EXPECT_GE(bounds.left, 0);
+    EXPECT_LE(bounds.right, client.right);
+    EXPECT_LE(std::abs(bounds.left - (client.right - bounds.right)), 1);
+    EXPECT_LE(std::abs(bounds.top - (client.bottom - bounds.bottom)), 1);
+
+    ::SetForegroundWindow(Form->Handle());
+    Application().ProcessMessages();
+    if (::GetActiveWindow() != Form->Handle())
+        GTEST_SKIP() << "the window was not activated on this display";
+    EXPECT_EQ(::GetFocus(), Form->Handle()) << "the line takes no keyboard";
+    LoopKey(VK_ESCAPE);
+    EXPECT_TRUE(Form->Closed());
+}
+
+TEST_F(PimbrelForm, ABrokenShortcutIsSaidSoBeforeItsOwnSheet) {
+    std::wstring gone = Dir.WriteFile(L"gone.txt", "x");
+    std::wstring link = Dir / L"broken.lnk";
+    {
+        TShellLink shortcut;
+        shortcut.SetTargetPath(gone);
+        ASSERT_TRUE(shortcut.Save(link, false));
+    }
+    ASSERT_TRUE(::DeleteFileW(gone.c_str()));
+    TMessageBoxWatcher box(L"", 10000);
+    // The sheet of the shortcut itself follows; it may be modal on this thread.
+    std::atomic<bool> sheetSeen{false};
+    std::thread watcher([&] {
+        TSheet sheet = WaitForSheet(L"broken");
+        sheetSeen = sheet.Window != nullptr;
+        if (sheet.Window)
+            CloseSheet(sheet.Window);
+    });
+    Form = std::make_unique<TMainForm>(std::vector<std::wstring>{link}, PimbrelExe());
+    Form->Create();
+    EXPECT_TRUE(box.Wait());
+    EXPECT_NE(box.Text().find(gone), std::wstring::npos) << testing::PrintToString(box.Text());
+    Application().RunUntil([&] { return Form->Closed(); }, 20000);
+    watcher.join();
+    EXPECT_TRUE(sheetSeen);
 }
 
 class PimbrelFocus : public PimbrelForm, public testing::WithParamInterface<TFocusCase> {};

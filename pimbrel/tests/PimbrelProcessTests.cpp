@@ -42,18 +42,26 @@ TEST(PimbrelProcess, SheetOfTheTargetFileElseOfTheShortcutItselfAndEndsWhenClose
     MakeLink(dir, toGone + L".lnk", dir / gone);
     ASSERT_TRUE(::DeleteFileW((dir / gone).c_str()));
 
+    // A broken shortcut is said so first, naming the target it cannot find.
     struct {
         std::wstring Argument, Shown, NotShown;
+        bool Broken = false;
     } const cases[] = {
         {dir / (toFile + L".lnk"), file, toFile},
         {dir / (toFolder + L".lnk"), toFolder, folder},
-        {dir / (toGone + L".lnk"), toGone, gone},
+        {dir / (toGone + L".lnk"), toGone, gone, true},
         {dir / folder, folder, L"sc "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Argument);
+        TMessageBoxWatcher box(L"Pimbrel", c.Broken ? 10000 : 0);
         TChildProcess pimbrel(PimbrelExe(), L"Pimbrel.exe \"" + c.Argument + L"\"");
         ASSERT_TRUE(pimbrel.Handle());
+        EXPECT_EQ(box.Wait(), c.Broken);
+        if (c.Broken) {
+            EXPECT_NE(box.Text().find(dir / gone), std::wstring::npos) << box.Text();
+            EXPECT_NE(box.Text().find(L"見つかりません"), std::wstring::npos) << box.Text();
+        }
         TSheet sheet = WaitForSheet(c.Shown);
         ASSERT_TRUE(sheet.Window) << "no sheet naming " << c.Shown;
         EXPECT_EQ(pimbrel.Id(), sheet.ProcessId);
@@ -61,6 +69,7 @@ TEST(PimbrelProcess, SheetOfTheTargetFileElseOfTheShortcutItselfAndEndsWhenClose
         // Still there while the sheet is open.
         EXPECT_FALSE(WaitForExit(pimbrel.Handle(), 300));
 
+        EXPECT_EQ(FindProcessWindow(pimbrel.Id(), L"#32770", L"Pimbrel"), nullptr);
         CloseSheet(sheet.Window);
         EXPECT_TRUE(WaitForExit(pimbrel.Handle(), 3000));
     }

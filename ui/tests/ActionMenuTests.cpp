@@ -84,12 +84,26 @@ TEST_F(TMenuFixture, ItemsFollowTheActionsWhenTheMenuOpens) {
     EXPECT_TRUE(pasteState & MF_GRAYED);
     EXPECT_TRUE(pasteState & MF_CHECKED);
 
-    // A caption set at run time replaces the item's own caption.
+    // A caption set at run time replaces the item's own caption, as plain text with the item's
+    // access key after it.
     Cut->SetCaption(L"C:\\データ");
     PasteEnabled = true;
     built = menu.Build();
-    EXPECT_EQ(MenuText(built.Get(), 0), L"C:\\データ");
+    EXPECT_EQ(MenuText(built.Get(), 0), L"C:\\データ(&T)");
     EXPECT_FALSE(::GetMenuState(built.Get(), 2, MF_BYPOSITION) & MF_GRAYED);
+    Cut->SetCaption(L"C:\\A&B");
+    EXPECT_EQ(MenuText(menu.Build().Get(), 0), L"C:\\A&&B(&T)");
+}
+
+TEST_F(TMenuFixture, ItemsShowTheShortcutThatReachesTheirAction) {
+    TAction& remove = Actions->Add({.Caption = L"削除", .ShortCut = CtrlKey('D')});
+    TAction& again = Actions->Add({.Caption = L"もう一つ", .ShortCut = CtrlKey('D')});
+    TPopupMenu menu({{&remove, L"削除(&D)"}, {&again}, {Cut}});
+    TMenuHandle built = menu.Build();
+    EXPECT_EQ(MenuText(built.Get(), 0), L"削除(&D)\tCtrl+D");
+    // Ctrl+D runs the first action that declares it: the second shows none.
+    EXPECT_EQ(MenuText(built.Get(), 1), L"もう一つ");
+    EXPECT_EQ(MenuText(built.Get(), 2), L"切り取り");
 }
 
 TEST_F(TMenuFixture, PopupRunsThePickedAction) {
