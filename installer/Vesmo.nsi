@@ -47,6 +47,10 @@ AllowSkipFiles off
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; Where the Windows 11 menu's entry appears, when there is a word to say (MenuPackage.nsh).
+Var MenuPackageNote
+!define MUI_FINISHPAGE_TEXT "$(MUI_TEXT_FINISH_INFO_TEXT)$MenuPackageNote"
+!insertmacro MUI_PAGE_FINISH
 ; The stock "アンインストール元:" does not fit its label.
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "$(UninstallFrom)"
 !insertmacro MUI_UNPAGE_CONFIRM
