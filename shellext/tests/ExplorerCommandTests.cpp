@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <memory>
 
 namespace {
@@ -68,6 +70,11 @@ std::vector<ComPtr<IExplorerCommand>> SubCommands(IExplorerCommand* command) {
     return commands;
 }
 
+HWND FindVesmoBox() {
+    HWND box = ::FindWindowW(L"#32770", L"Vesmo");
+    return box && ::IsWindowVisible(box) ? box : nullptr;
+}
+
 class ExplorerCommandTest : public RegisteredHandlerTest {
   protected:
     void SetUp() override {
@@ -90,6 +97,8 @@ class ExplorerCommandTest : public RegisteredHandlerTest {
         std::wstring box =
             ObserveMessageBox([&] { result = command->Invoke(items, nullptr); }, boxMs);
         EXPECT_EQ(S_OK, result) << "the launch reports its own failures";
+        // The worker shows it: gone once the worker has seen it closed.
+        EXPECT_TRUE(PumpUntil([] { return !FindVesmoBox(); }));
         return box;
     }
 
@@ -380,11 +389,6 @@ struct TTestWindow {
     ~TTestWindow() { ::DestroyWindow(Handle); }
 };
 
-HWND FindVesmoBox() {
-    HWND box = ::FindWindowW(L"#32770", L"Vesmo");
-    return box && ::IsWindowVisible(box) ? box : nullptr;
-}
-
 } // namespace
 
 TEST_F(ExplorerCommandTest, InvokeReturnsAtOnceAndTheModuleStaysUntilTheToolHasTheSelection) {
@@ -454,8 +458,9 @@ TEST_F(ExplorerCommandTest, TheRealToolShowsAndCopiesTheSelection) {
     ::GetWindowThreadProcessId(window, &process);
     TUniqueHandleH handle(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process));
     TEndOnExit end(handle.Get());
-    HWND bar = ::FindWindowExW(window, nullptr, L"msctls_statusbar32", nullptr);
-    ASSERT_TRUE(bar);
+    HWND bar = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return (bar = ::FindWindowExW(window, nullptr, L"msctls_statusbar32", nullptr)); }));
     wchar_t status[64] = L"";
     EXPECT_TRUE(PumpUntil(
         [&] {
@@ -464,26 +469,23 @@ TEST_F(ExplorerCommandTest, TheRealToolShowsAndCopiesTheSelection) {
         },
         15000))
         << testing::PrintToString(std::wstring(status));
-    // Copy gives the item's whole path: it arrived exactly.
+    // Copy gives the item's whole path (it arrived exactly), and Cobbet ends.
     HWND toolBar = ::FindWindowExW(window, nullptr, L"ToolbarWindow32", nullptr);
     ASSERT_TRUE(toolBar);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ::SendMessageW(toolBar, TB_GETSTATE, 100, 0) & TBSTATE_ENABLED; }, 10000));
     ::PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(11, 11));
     ::PostMessageW(toolBar, WM_LBUTTONUP, 0, MAKELPARAM(11, 11));
+    ASSERT_TRUE(
+        PumpUntil([&] { return ::WaitForSingleObject(handle.Get(), 0) == WAIT_OBJECT_0; }, 15000));
     std::wstring copied;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            if (!::OpenClipboard(nullptr))
-                return false;
-            if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-                if (auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
-                    copied = chars;
-                    ::GlobalUnlock(data);
-                }
-            }
-            ::CloseClipboard();
-            return copied == path;
-        },
-        15000))
-        << testing::PrintToString(copied);
-    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([] { return ::OpenClipboard(nullptr) != FALSE; }));
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            copied = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    EXPECT_EQ(path, copied);
 }
