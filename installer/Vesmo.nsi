@@ -47,6 +47,10 @@ AllowSkipFiles off
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; Where the Windows 11 menu's entry appears, when there is a word to say (MenuPackage.nsh).
+Var MenuPackageNote
+!define MUI_FINISHPAGE_TEXT "$(FinishInstalled)$\r$\n$\r$\n$MenuPackageNote$(FinishClose)"
+!insertmacro MUI_PAGE_FINISH
 ; The stock "アンインストール元:" does not fit its label.
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "$(UninstallFrom)"
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -90,6 +94,10 @@ LangString InUse ${LANG_JAPANESE} "使用中のファイルを置き換えられ
 LangString InUse ${LANG_ENGLISH} "Cannot replace a file in use: "
 LangString RegisterFailed ${LANG_JAPANESE} "右クリックメニュー拡張を登録できませんでした。"
 LangString RegisterFailed ${LANG_ENGLISH} "Could not register the context-menu extension."
+LangString FinishInstalled ${LANG_JAPANESE} "$(^NameDA) は、このコンピュータにインストールされました。"
+LangString FinishInstalled ${LANG_ENGLISH} "$(^NameDA) has been installed on your computer."
+LangString FinishClose ${LANG_JAPANESE} "「完了」をクリックしセットアップを閉じます。"
+LangString FinishClose ${LANG_ENGLISH} "Click Finish to close Setup."
 LangString UninstallFrom ${LANG_JAPANESE} "フォルダ:"
 LangString UninstallFrom ${LANG_ENGLISH} "Folder:"
 LangString AskSettings ${LANG_JAPANESE} "設定フォルダも削除しますか?$\r$\n${SETTINGS}"

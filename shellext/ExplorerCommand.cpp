@@ -5,6 +5,9 @@
 #include "ShellExt.h"
 #include "ShellExtFactory.h"
 #include "ShellExtRes.h"
+#include "ToolStart.h"
+
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +37,52 @@ HRESULT CoTaskCopy(const std::wstring& text, LPWSTR* copy) {
         return E_OUTOFMEMORY;
     std::memcpy(*copy, text.c_str(), bytes);
     return S_OK;
+}
+
+// A hand-over the worker runs: its own copy of everything it needs.
+struct THandOverJob {
+    std::wstring Files;
+    const wchar_t* Tool;
+    HWND Owner;
+};
+
+void RunHandOver(THandOverJob* job) noexcept {
+    const std::unique_ptr<THandOverJob> owned(job);
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    try {
+        const TPackagedHandOver packaged(job->Owner);
+        ExecuteServer(job->Files, job->Tool, HandOverTopic);
+    } catch (...) {
+        // Nothing leaves the worker; the launch has shown what it could.
+    }
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+}
+
+DWORD WINAPI HandOverThread(void* job) {
+    RunHandOver(static_cast<THandOverJob*>(job));
+    // The module stays loaded until this thread has left its code: the object count lets
+    // DllCanUnloadNow say no while the hand-over runs, the library reference covers the rest.
+    ComModule::Release();
+    ::FreeLibraryAndExitThread(ModuleInstance(), 0);
+}
+
+// Starts the hand-over on a thread of its own and returns at once; where no thread can be
+// made, runs it here.
+void StartHandOver(std::unique_ptr<THandOverJob> job) {
+    HMODULE module = nullptr;
+    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                             reinterpret_cast<LPCWSTR>(&HandOverThread), &module)) {
+        ComModule::AddRef();
+        if (HANDLE thread = ::CreateThread(nullptr, 0, HandOverThread, job.get(), 0, nullptr)) {
+            job.release();
+            ::CloseHandle(thread);
+            return;
+        }
+        ComModule::Release();
+        ::FreeLibrary(module);
+    }
+    RunHandOver(job.release());
 }
 
 } // namespace
@@ -148,8 +197,14 @@ STDMETHODIMP TExplorerCommand::Invoke(IShellItemArray* items, IBindCtx*) {
         const HRESULT result = ItemPaths(items, paths);
         if (FAILED(result))
             return result;
-        ExecuteServer(JoinPathLines(paths), CommandAt(*shape.Command).Tool, HandOverTopic);
-        return S_OK; // a failed launch has shown its own message
+        // The tool's start and the hand-over may take seconds: the file manager's thread
+        // does not wait for them.
+        auto job = std::make_unique<THandOverJob>(
+            THandOverJob{JoinPathLines(paths), CommandAt(*shape.Command).Tool, nullptr});
+        if (FSite)
+            ::IUnknown_GetWindow(FSite.Get(), &job->Owner);
+        StartHandOver(std::move(job));
+        return S_OK; // a failed launch shows its own message
     });
 }
 

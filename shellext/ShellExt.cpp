@@ -4,8 +4,10 @@
 #include "Errors.h"
 #include "HandOver.h"
 #include "MenuIcons.h"
+#include "MenuPackage.h"
 #include "RegData.h"
 #include "ShellExtRes.h"
+#include "ToolStart.h"
 
 #include <shellapi.h>
 
@@ -127,7 +129,11 @@ HINSTANCE ModuleInstance() {
 }
 
 void ShowFailure(const std::wstring& text) {
-    ::MessageBoxW(nullptr, text.c_str(), L"Vesmo", MB_OK | MB_ICONERROR);
+    // The Windows 11 menu's worker shows it over the file manager's window, in front.
+    const TPackagedHandOver* packaged = TPackagedHandOver::Current();
+    HWND owner = packaged && ::IsWindow(packaged->Owner()) ? packaged->Owner() : nullptr;
+    ::MessageBoxW(owner, text.c_str(), L"Vesmo",
+                  MB_OK | MB_ICONERROR | (packaged ? MB_SETFOREGROUND : 0));
 }
 
 STDMETHODIMP TShellExtension::Initialize(PCIDLIST_ABSOLUTE, IDataObject* dataObject, HKEY) {
@@ -152,6 +158,8 @@ STDMETHODIMP TShellExtension::QueryContextMenu(HMENU menu, UINT indexMenu, UINT 
                                                UINT) {
     return ComGuard([&] {
         UINT used = 0;
+        if (MenuLeftToPackage(FFiles))
+            return MAKE_HRESULT(SEVERITY_SUCCESS, 0, used); // its command offers them here
         const TEnabledCommands enabled = EnabledCommands();
         int iconSize = 0;
         for (UINT offset = 0; offset < CommandCount; ++offset) {
@@ -217,17 +225,10 @@ void ExecuteServer(const std::wstring& files, const std::wstring& toolName,
     const std::wstring executable = ExecutablePath(ReadToolFolder(toolName), toolName);
     const wchar_t* failStep = nullptr;
 
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_WAITFORINPUTIDLE | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC |
-                 SEE_MASK_NOCLOSEPROCESS;
-    info.lpVerb = L"open";
-    info.lpFile = executable.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (!::ShellExecuteExW(&info)) {
+    TUniqueHandleH process;
+    if (!StartTool(executable, process)) {
         failStep = L"ShellExecuteEx";
     } else {
-        TUniqueHandleH process(info.hProcess);
         TDdeClient client;
         TDdeClientConv conv(client);
         if (!ConnectToTool(conv, toolName, topic, process.Get())) {

@@ -69,5 +69,6 @@ class TShellExtension : public TComObject<IContextMenu, IShellExtInit> {
     std::array<TGdiObject, CommandCount> FBitmaps;
 };
 
-// Shows one of the extension's failures: "Vesmo", error icon, no owner.
+// Shows one of the extension's failures: "Vesmo", error icon, no owner (for the Windows 11
+// menu's worker, see TPackagedHandOver).
 void ShowFailure(const std::wstring& text);

@@ -115,19 +115,8 @@ TExplorerCommandFactory::TExplorerCommandFactory()
     : TComObjectFactory(CLSID_ExplorerCommand, L"Vesmo", L"VESMO_ExplorerCommand",
                         Create<TExplorerCommand>) {}
 
-void TExplorerCommandFactory::UpdateRegistry(bool registering) {
+void TExplorerCommandFactory::UpdateRegistry(bool) {
     TRegData reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!registering) {
-        reg.DeleteKey(L"\\" + ExplorerCommandKeyPath());
-        return;
-    }
-    if (!reg.OpenKey(L"\\" + ExplorerCommandKeyPath(), true))
-        return;
-    reg.WriteString(L"", ClassName());
-    if (reg.OpenKey(L"InprocServer32", true)) {
-        reg.WriteString(L"", DllFileName());
-        reg.WriteString(L"ThreadingModel", L"Apartment");
-    }
-    reg.CloseKey();
+    reg.DeleteKey(L"\\" + ExplorerCommandKeyPath());
 }

@@ -21,10 +21,10 @@ class TShellExtensionFactory : public TComObjectFactory {
     void Unregister();
 };
 
-// Registration writes the class key of the Windows 11 menu's command, under
-// HKEY_CURRENT_USER\Software\Classes, with the module and its threading model. The file
-// manager finds the class through the package that declares it; the key serves every other
-// client that creates it by its class id.
+// The Windows 11 menu's command is registered by its package alone, which names the module and
+// serves the class from a surrogate: a second registration of the class under
+// HKEY_CURRENT_USER would leave it to chance which one the file manager takes. Registration and
+// unregistration both remove such a key, as an earlier version wrote it.
 class TExplorerCommandFactory : public TComObjectFactory {
   public:
     TExplorerCommandFactory();

@@ -2,22 +2,31 @@
 """Packs and signs Vesmo's Windows 11 menu package (a sparse MSIX: the manifest and its logos).
 
     make_msix.py --template AppxManifest.xml --assets DIR --work DIR --out Vesmo.msix
-                 [--pfx FILE] [--osslsigncode PATH] [--openssl PATH]
+                 [--pfx FILE | --pkcs11-module LIB --pkcs11-cert CERT --key URI]
+                 [--publisher TEXT] [--osslsigncode PATH] [--openssl PATH]
 
 The package is a zip of the payload files (stored uncompressed), AppxBlockMap.xml
 (the SHA-256 of every 64 KiB block of each payload file) and [Content_Types].xml (both deflated); osslsigncode
-then adds AppxSignature.p7x. The manifest's Publisher is the signing certificate's subject.
+then adds AppxSignature.p7x. The manifest's Publisher is the signing certificate's subject as
+Windows writes it, or --publisher where given.
 
-Signing: with --pfx, that PKCS#12 file, its password read from the environment variable
-VESMO_SIGN_PASSWORD (handed to osslsigncode on a pipe, never on a command line or in a file),
-and a time stamp from VESMO_SIGN_TIMESTAMP_URL when set. Without --pfx, a self-signed test
-certificate kept in the work folder (made on first use), which no Windows trusts by itself.
+Signing, one of:
+- --pfx: that PKCS#12 file, its password read from the environment variable VESMO_SIGN_PASSWORD
+  (handed to osslsigncode on a pipe, never on a command line or in a file);
+- --pkcs11-module, --pkcs11-cert, --key: a key that never leaves its token or signing service,
+  through that PKCS#11 module; the key a "pkcs11:" URI, the certificate a "pkcs11:" URI of the
+  certificate on the token or a file of certificates (PEM or DER, the signer's first, then its
+  chain). The token's PIN, where the URI does not carry it, from VESMO_SIGN_PASSWORD, on a pipe;
+- neither: a self-signed test certificate kept in the work folder (made on first use), which no
+  Windows trusts by itself.
+A time stamp comes from VESMO_SIGN_TIMESTAMP_URL when set.
 """
 import argparse
 import base64
 import hashlib
 import io
 import os
+import re
 import subprocess
 import sys
 import zipfile
@@ -30,10 +39,24 @@ TEST_SUBJECT = '/C=JP/O=Marrowby/CN=Vesmo test signing'
 PASSWORD_VARIABLE = 'VESMO_SIGN_PASSWORD'
 TIMESTAMP_VARIABLE = 'VESMO_SIGN_TIMESTAMP_URL'
 
-# How Windows writes the attribute types of a certificate's subject.
-WINDOWS_KEYS = {'CN': 'CN', 'O': 'O', 'OU': 'OU', 'L': 'L', 'ST': 'S', 'C': 'C',
-                'emailAddress': 'E', 'street': 'STREET', 'DC': 'DC', 'serialNumber': 'SERIALNUMBER',
-                'title': 'T', 'GN': 'G', 'SN': 'SN', 'initials': 'I', 'postalCode': 'PostalCode'}
+# The attribute types of a certificate's subject that Windows writes by name, as a manifest's
+# Publisher may name them; every other type (an EV certificate's jurisdiction and business
+# category among them) is written as OID.<dotted number>.
+WINDOWS_NAMES = {
+    '2.5.4.3': 'CN', '2.5.4.7': 'L', '2.5.4.10': 'O', '2.5.4.11': 'OU',
+    '1.2.840.113549.1.9.1': 'E', '2.5.4.6': 'C', '2.5.4.8': 'S', '2.5.4.9': 'STREET',
+    '2.5.4.12': 'T', '2.5.4.42': 'G', '2.5.4.43': 'I', '2.5.4.4': 'SN',
+    '0.9.2342.19200300.100.1.25': 'DC', '2.5.4.5': 'SERIALNUMBER', '2.5.4.13': 'Description',
+    '2.5.4.17': 'PostalCode', '2.5.4.18': 'POBox', '2.5.4.20': 'Phone', '2.5.4.24': 'X21Address',
+    '2.5.4.46': 'dnQualifier'}
+# What the manifest's schema accepts as a Publisher: attributes of those names or OID form,
+# each value plain or in quotes, joined by ", ".
+_ATTRIBUTE = (r'(?:%s|OID\.(?:0|[1-9][0-9]*)(?:\.(?:0|[1-9][0-9]*))+)=(?:[^,+="<>#;]+|".*")'
+              % '|'.join(WINDOWS_NAMES.values()))
+PUBLISHER_PATTERN = re.compile(r'%s(?:, %s)*' % (_ATTRIBUTE, _ATTRIBUTE), re.S)
+# DER string types, by tag, and how their bytes decode.
+STRING_CODECS = {12: 'utf-8', 19: 'ascii', 22: 'ascii', 26: 'ascii', 18: 'ascii',
+                 20: 'latin-1', 30: 'utf-16-be', 28: 'utf-32-be'}
 
 
 def fail(text):
@@ -41,8 +64,10 @@ def fail(text):
     sys.exit(1)
 
 
-def run(command, **kwargs):
-    result = subprocess.run(command, capture_output=True, **kwargs)
+def run(command, input=None):
+    # Without an input nothing can be typed in: a tool that would ask for a PIN fails instead.
+    result = subprocess.run(command, capture_output=True, input=input,
+                            stdin=None if input is not None else subprocess.DEVNULL)
     if result.returncode != 0:
         # Tools' own messages name files and steps, never a password: it goes on a pipe.
         fail('%s failed:\n%s%s' % (os.path.basename(command[0]),
@@ -51,23 +76,109 @@ def run(command, **kwargs):
     return result.stdout
 
 
-def windows_subject(openssl, certificate_pem):
-    """The certificate's subject as Windows writes it (and a manifest's Publisher must be):
-    most specific part first, 'CN=a, O=b, C=c', values with special characters in quotes."""
-    lines = run([openssl, 'x509', '-noout', '-subject', '-nameopt',
-                 'sep_multiline,dn_rev,sname,utf8,-esc_msb'], input=certificate_pem)
+def der_items(data, start=0, end=None):
+    """The DER elements from start to end, each as (tag, start, content start, end)."""
+    end = len(data) if end is None else end
+    items = []
+    while start < end:
+        tag, length = data[start], data[start + 1]
+        at = start + 2
+        if length & 0x80:
+            count = length & 0x7F
+            length = int.from_bytes(data[at:at + count], 'big')
+            at += count
+        if at + length > end:
+            fail('a certificate or signature is cut short')
+        items.append((tag, start, at, at + length))
+        start = at + length
+    return items
+
+
+def der_children(data, item):
+    return der_items(data, item[2], item[3])
+
+
+def der_whole(data, item):
+    return data[item[1]:item[3]]
+
+
+def der_oid(data):
+    top = min(data[0] // 40, 2)
+    numbers = [top, data[0] - 40 * top]
+    value = 0
+    for byte in data[1:]:
+        value = value << 7 | byte & 0x7F
+        if not byte & 0x80:
+            numbers.append(value)
+            value = 0
+    return '.'.join(map(str, numbers))
+
+
+def certificate_fields(der):
+    """The DER of a certificate's issuer, serial number and subject."""
+    tbs = der_children(der, der_children(der, der_items(der)[0])[0])
+    if tbs[0][0] == 0xA0:  # the version, when not the first
+        tbs = tbs[1:]
+    return der_whole(der, tbs[2]), der_whole(der, tbs[0]), der_whole(der, tbs[4])
+
+
+def windows_name(name_der):
+    """A subject as Windows writes it (and a manifest's Publisher must be): most specific part
+    first, 'CN=a, O=b, C=c', known types by name, others as OID.<number>, values that need it
+    in quotes with their quotes doubled."""
     parts = []
-    for line in lines.decode('utf-8').splitlines()[1:]:
-        key, _, value = line.strip().partition('=')
-        if not key:
-            continue
-        key = WINDOWS_KEYS.get(key, key)
-        if any(c in value for c in ',+="<>#;\n') or value != value.strip():
-            value = '"' + value.replace('"', '""') + '"'
-        parts.append(key + '=' + value)
+    for rdn in der_children(name_der, der_items(name_der)[0]):
+        values = []
+        for attribute in der_children(name_der, rdn):
+            oid, value = der_children(name_der, attribute)[:2]
+            oid = der_oid(name_der[oid[2]:oid[3]])
+            if value[0] not in STRING_CODECS:
+                fail('the certificate\'s subject holds a value that is no text (%s): give the '
+                     'Publisher in VESMO_SIGN_PUBLISHER' % oid)
+            text = name_der[value[2]:value[3]].decode(STRING_CODECS[value[0]])
+            if not text or any(c in text for c in ',+="<>#;\r\n') or text != text.strip():
+                text = '"' + text.replace('"', '""') + '"'
+            values.append(WINDOWS_NAMES.get(oid, 'OID.' + oid) + '=' + text)
+        parts.append(' + '.join(values))
     if not parts:
         fail('the signing certificate has no subject')
-    return ', '.join(parts)
+    return ', '.join(reversed(parts))
+
+
+def certificates_in(data):
+    """The DER of every certificate of a PEM text (or of one DER certificate), in order."""
+    if b'-----BEGIN' not in data:
+        return [data]
+    return [base64.b64decode(b''.join(block.split(b'-----')[0].split()))
+            for block in data.split(b'-----BEGIN CERTIFICATE-----')[1:]]
+
+
+def pem(certificates):
+    return b''.join(b'-----BEGIN CERTIFICATE-----\n' + base64.encodebytes(der) +
+                    b'-----END CERTIFICATE-----\n' for der in certificates)
+
+
+def signature_certificates(package):
+    """The signer's certificate and every certificate the package's signature carries (DER)."""
+    with zipfile.ZipFile(package) as z:
+        p7x = z.read('AppxSignature.p7x')
+    if p7x[:4] != b'PKCX':
+        fail('%s has no package signature' % package)
+    data = p7x[4:]
+    content = der_children(data, der_items(data)[0])[1]  # ContentInfo's [0]
+    certificates, signer = [], None
+    for item in der_children(data, der_children(data, content)[0]):  # SignedData
+        if item[0] == 0xA0:
+            certificates = [der_whole(data, c) for c in der_children(data, item)]
+        elif item[0] == 0x31:
+            signer = der_children(data, der_children(data, item)[0])[1]  # issuer and serial
+    if signer:
+        issuer, serial = der_children(data, signer)[:2]
+        wanted = (der_whole(data, issuer), der_whole(data, serial))
+        for certificate in certificates:
+            if certificate_fields(certificate)[:2] == wanted:
+                return certificate, certificates
+    fail('the signature of %s does not carry its signer\'s certificate' % package)
 
 
 def test_certificate(openssl, work):
@@ -169,6 +280,27 @@ def pack(files):
     return buffer.getvalue()
 
 
+def package_files(template, publisher, assets):
+    """The payload: the manifest naming the publisher, then the logos."""
+    manifest = template.replace('%PUBLISHER%', escape(publisher, {'"': '&quot;'}))
+    files = [('AppxManifest.xml', manifest.encode('utf-8'))]
+    for name in sorted(os.listdir(assets)):
+        with open(os.path.join(assets, name), 'rb') as f:
+            files.append(('Assets/' + name, f.read()))
+    return files
+
+
+def sign(osslsigncode, signer, signer_input, files, work, out):
+    unsigned = os.path.join(work, 'unsigned.msix')
+    with open(unsigned, 'wb') as f:
+        f.write(pack(files))
+    signed = out + '.new'
+    if os.path.exists(signed):
+        os.remove(signed)
+    run([osslsigncode, 'sign'] + signer + ['-in', unsigned, '-out', signed], input=signer_input)
+    os.replace(signed, out)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--template', required=True)
@@ -176,59 +308,80 @@ def main():
     parser.add_argument('--work', required=True)
     parser.add_argument('--out', required=True)
     parser.add_argument('--pfx')
+    parser.add_argument('--pkcs11-module')
+    parser.add_argument('--pkcs11-cert')
+    parser.add_argument('--key')
+    parser.add_argument('--publisher')
     parser.add_argument('--osslsigncode', default='osslsigncode')
     parser.add_argument('--openssl', default='openssl')
     args = parser.parse_args()
 
+    pkcs11 = [args.pkcs11_module, args.pkcs11_cert, args.key]
+    chain = None  # the signer's certificate first, when known before signing
+    signer_input = None
+    password = os.environ.get(PASSWORD_VARIABLE)
     if args.pfx:
-        password = os.environ.get(PASSWORD_VARIABLE)
+        if any(pkcs11):
+            fail('sign with a PKCS#12 file or through PKCS#11, not both')
         if password is None:
             fail('%s is set, %s is not' % ('--pfx', PASSWORD_VARIABLE))
-        certificate_pem = pfx_certificates(args.openssl, args.pfx, password, '-clcerts')
-        if b'BEGIN CERTIFICATE' not in certificate_pem:
+        chain = certificates_in(pfx_certificates(args.openssl, args.pfx, password, '-clcerts'))
+        if not chain:
             fail('%s holds no certificate' % args.pfx)
-        chain_pem = certificate_pem + pfx_certificates(args.openssl, args.pfx, password,
-                                                       '-cacerts')
         signer = ['-pkcs12', args.pfx, '-readpass', '-']
         signer_input = password.encode('utf-8')
+    elif any(pkcs11):
+        if not all(pkcs11):
+            fail('PKCS#11 signing needs the module, the certificate and the key')
+        if not args.key.startswith('pkcs11:'):
+            fail('the key must be a pkcs11: URI, not %s' % args.key)
+        signer = ['-pkcs11module', args.pkcs11_module, '-key', args.key]
+        if args.pkcs11_cert.startswith('pkcs11:'):
+            signer += ['-pkcs11cert', args.pkcs11_cert]
+        else:
+            with open(args.pkcs11_cert, 'rb') as f:
+                chain = certificates_in(f.read())
+            signer += ['-certs', args.pkcs11_cert]
+        if password is not None:  # the PIN; else the URI or the module has it
+            signer += ['-readpass', '-']
+            signer_input = password.encode('utf-8')
     else:
         certificate, key = test_certificate(args.openssl, args.work)
         with open(certificate, 'rb') as f:
-            certificate_pem = chain_pem = f.read()
+            chain = certificates_in(f.read())
         signer = ['-certs', certificate, '-key', key]
-        signer_input = None
-    timestamp = os.environ.get(TIMESTAMP_VARIABLE)
-    if timestamp:
-        signer += ['-ts', timestamp]
 
     with open(args.template, encoding='utf-8') as f:
-        manifest = f.read()
-    if manifest.count('%PUBLISHER%') != 1:
+        template = f.read()
+    if template.count('%PUBLISHER%') != 1:
         fail('the manifest template must hold one %PUBLISHER%')
-    publisher = windows_subject(args.openssl, certificate_pem)
-    manifest = manifest.replace('%PUBLISHER%', escape(publisher, {'"': '&quot;'}))
-
-    files = [('AppxManifest.xml', manifest.encode('utf-8'))]
-    for name in sorted(os.listdir(args.assets)):
-        with open(os.path.join(args.assets, name), 'rb') as f:
-            files.append(('Assets/' + name, f.read()))
-
     os.makedirs(args.work, exist_ok=True)
-    unsigned = os.path.join(args.work, 'unsigned.msix')
-    with open(unsigned, 'wb') as f:
-        f.write(pack(files))
+    if chain is None and not args.publisher:
+        # The certificate stays on the token: a first signature shows which one signs.
+        probe = os.path.join(args.work, 'probe.msix')
+        sign(args.osslsigncode, signer, signer_input,
+             package_files(template, 'CN=Vesmo', args.assets), args.work, probe)
+        chain = [signature_certificates(probe)[0]]
+    publisher = args.publisher or windows_name(certificate_fields(chain[0])[2])
+    if not PUBLISHER_PATTERN.fullmatch(publisher):
+        fail('a manifest cannot name the publisher %r: give one in VESMO_SIGN_PUBLISHER' %
+             publisher)
+
+    files = package_files(template, publisher, args.assets)
+    timestamp = os.environ.get(TIMESTAMP_VARIABLE)
+    sign(args.osslsigncode, signer + (['-ts', timestamp] if timestamp else []), signer_input,
+         files, args.work, args.out + '.signed')
+    signed_by, carried = signature_certificates(args.out + '.signed')
+    signed_by = windows_name(certificate_fields(signed_by)[2])
+    if not args.publisher and signed_by != publisher:
+        fail('signed by %s, not by the manifest\'s publisher %s' % (signed_by, publisher))
     # What the tests check the package against: its manifest and the certificates that
     # verify its signature.
     with open(os.path.join(args.work, 'AppxManifest.xml'), 'wb') as f:
         f.write(files[0][1])
     with open(os.path.join(args.work, 'signing-chain.pem'), 'wb') as f:
-        f.write(chain_pem)
-    signed = args.out + '.new'
-    if os.path.exists(signed):
-        os.remove(signed)
-    run([args.osslsigncode, 'sign'] + signer + ['-in', unsigned, '-out', signed],
-        input=signer_input)
-    os.replace(signed, args.out)
+        f.write(pem(carried))
+    os.replace(args.out + '.signed', args.out)
 
 
 if __name__ == '__main__':

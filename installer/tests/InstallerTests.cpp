@@ -660,8 +660,8 @@ DWORD WindowsBuild() {
 
 } // namespace
 
-// The Windows 11 menu package goes into the install folder with the extension and its class
-// is registered; below Windows 11 the classic menu is all there is, exactly as before.
+// The Windows 11 menu package goes into the install folder with the extension (its class is
+// the package's to register); below Windows 11 the classic menu is all there is, as before.
 TEST_F(InstallerTest, MenuPackageIsInstalledAndBelowWindows11TheClassicMenuIsAllThereIs) {
     if (!FileExists(DistDir() + L"\\Vesmo.msix"))
         GTEST_SKIP() << "no package built (python3, openssl or osslsigncode 2.7 missing)";
@@ -673,8 +673,7 @@ TEST_F(InstallerTest, MenuPackageIsInstalledAndBelowWindows11TheClassicMenuIsAll
     } else {
         EXPECT_TRUE(state == L"registered" || state == L"untrusted") << "on Windows 11";
     }
-    EXPECT_EQ(Dir() + L"\\Vesmo.x64.dll",
-              RegString(ExplorerCommandKeyPath() + L"\\InprocServer32", L""));
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
     const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
     EXPECT_EQ((std::vector<std::wstring>{L"フォルダに送る(&F)", L"クリップボードに送る(&C)",
                                          L"日時と属性"}),
@@ -702,19 +701,22 @@ TEST_F(InstallerTest, OnWindows11APackageNotRegisteredLeavesTheClassicInstall) {
     EXPECT_EQ(L"failed", RegString(UninstallKey, L"MenuPackage")) << "it saw Windows 11";
     EXPECT_TRUE(FileExists(Dir() + L"\\Vesmo.msix"));
     EXPECT_EQ(Dir() + L"\\", RegString(EnablingKeyPath(), L"Tamsel"));
-    EXPECT_EQ(Dir() + L"\\Vesmo.x64.dll",
-              RegString(ExplorerCommandKeyPath() + L"\\InprocServer32", L""));
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
     const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
     EXPECT_EQ(std::vector<std::wstring>{L"日時と属性"},
               MenuCaptions(*RegString(EnablingKeyPath(), L""), file));
+    EXPECT_EQ(1, MenuItemsInHost(FTemp.Path(), L"explorer.exe", {file}));
 
-    // An uninstaller that finds the package registered tries to remove it, and goes on
-    // whatever PowerShell does.
+    // Once the package is recorded as registered, the file manager's menus are its command's:
+    // the classic handler adds nothing there, and still serves other programs. An uninstaller
+    // that finds it registered tries to remove it, and goes on whatever PowerShell does.
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(UninstallKey, false));
         reg.WriteString(L"MenuPackage", L"registered");
     }
+    EXPECT_EQ(0, MenuItemsInHost(FTemp.Path(), L"explorer.exe", {file}));
+    EXPECT_EQ(1, MenuItemsInHost(FTemp.Path(), L"filer.exe", {file}));
     TWindows11Version windows11;
     ASSERT_TRUE(Uninstall());
     EXPECT_FALSE(FileExists(Dir()));

@@ -1,3 +1,4 @@
+#include "MenuPackage.h"
 #include "ShellExt.h"
 #include "ShellExtTestSupport.h"
 
@@ -165,4 +166,72 @@ TEST_F(ContextMenuTest, InitializeAnswersBadInput) {
                              BlockDataObject(MakeDropBlock(std::wstring(L"C:\\a"))).Get()));
     EXPECT_EQ(S_OK, InitializeWith(FHandler.Get(),
                                    BlockDataObject(MakeDropBlock(std::wstring(1, L'\0'))).Get()));
+}
+
+namespace {
+
+// The setup program's record of the Windows 11 menu package, as it writes it, for the object's
+// lifetime; what stood there before comes back.
+class TMenuPackageRecord {
+  public:
+    explicit TMenuPackageRecord(const wchar_t* state) {
+        FExisted = FReg.OpenKey(UninstallKeyPath, false);
+        if (FExisted && FReg.ValueExists(MenuPackageValue))
+            FOld = FReg.ReadString(MenuPackageValue);
+        if (FExisted || FReg.OpenKey(UninstallKeyPath, true))
+            FReg.WriteString(MenuPackageValue, state);
+    }
+    ~TMenuPackageRecord() {
+        if (!FExisted) {
+            FReg.CloseKey();
+            FReg.DeleteKey(UninstallKeyPath);
+        } else if (FOld.empty()) {
+            FReg.DeleteValue(MenuPackageValue);
+        } else {
+            FReg.WriteString(MenuPackageValue, FOld);
+        }
+    }
+    TMenuPackageRecord(const TMenuPackageRecord&) = delete;
+    TMenuPackageRecord& operator=(const TMenuPackageRecord&) = delete;
+
+  private:
+    TRegistry FReg;
+    bool FExisted = false;
+    std::wstring FOld;
+};
+
+} // namespace
+
+// With the package registered the file manager shows its command in both of its menus; the
+// classic handler then adds nothing there, and keeps serving every other program and the items
+// the package does not declare.
+TEST_F(ContextMenuTest, WhereThePackagesCommandShowsTheClassicHandlerAddsNothing) {
+    for (const wchar_t* tool : Tools)
+        SetToolFolder(tool, L"C:\\Tools");
+    TTempDir dir;
+    const std::wstring file = dir.WriteFile(L"a.txt", "a");
+    const std::wstring folder = dir.MakeDir(L"フォルダ");
+    const std::wstring link = dir.WriteFile(L"b.lnk", "");
+    struct {
+        const wchar_t* State; // nullptr: no record
+        const wchar_t* Host;
+        std::vector<std::wstring> Paths;
+        int Items;
+    } rows[] = {
+        {L"registered", L"explorer.exe", {file, folder}, 0},
+        {L"registered", L"Explorer.EXE", {file}, 0},
+        {L"registered", L"filer.exe", {file}, 3},
+        {L"registered", L"explorer.exe", {file, link}, 3},
+        {L"untrusted", L"explorer.exe", {file}, 3},
+        {L"failed", L"explorer.exe", {file}, 3},
+        {nullptr, L"explorer.exe", {file}, 3},
+    };
+    for (const auto& row : rows) {
+        std::unique_ptr<TMenuPackageRecord> record;
+        if (row.State)
+            record = std::make_unique<TMenuPackageRecord>(row.State);
+        EXPECT_EQ(row.Items, MenuItemsInHost(dir.Path(), row.Host, row.Paths))
+            << testing::PrintToString(row.State ? row.State : L"-") << " "
+            << testing::PrintToString(row.Host) << " " << row.Paths.size();
+    }
 }

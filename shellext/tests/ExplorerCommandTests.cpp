@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <memory>
 
 namespace {
@@ -68,6 +70,11 @@ std::vector<ComPtr<IExplorerCommand>> SubCommands(IExplorerCommand* command) {
     return commands;
 }
 
+HWND FindVesmoBox() {
+    HWND box = ::FindWindowW(L"#32770", L"Vesmo");
+    return box && ::IsWindowVisible(box) ? box : nullptr;
+}
+
 class ExplorerCommandTest : public RegisteredHandlerTest {
   protected:
     void SetUp() override {
@@ -90,6 +97,8 @@ class ExplorerCommandTest : public RegisteredHandlerTest {
         std::wstring box =
             ObserveMessageBox([&] { result = command->Invoke(items, nullptr); }, boxMs);
         EXPECT_EQ(S_OK, result) << "the launch reports its own failures";
+        // The worker shows it: gone once the worker has seen it closed.
+        EXPECT_TRUE(PumpUntil([] { return !FindVesmoBox(); }));
         return box;
     }
 
@@ -348,4 +357,135 @@ TEST(ExplorerCommandClass, IsItsOwnClassInTheModule) {
     command.Reset();
     withSite.Reset();
     EXPECT_EQ(S_OK, module.CanUnloadNow());
+}
+
+namespace {
+
+// The file manager's window, as the command's site gives it.
+class TSiteWindow : public TTestObject<IOleWindow> {
+  public:
+    explicit TSiteWindow(HWND window) : FWindow(window) {}
+    STDMETHODIMP GetWindow(HWND* window) override {
+        *window = FWindow;
+        return S_OK;
+    }
+    STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  private:
+    HWND FWindow;
+};
+
+// Invokes on this thread; gives how long the call took.
+DWORD TimedInvoke(IExplorerCommand* command, IShellItemArray* items) {
+    const DWORD start = ::GetTickCount();
+    EXPECT_EQ(S_OK, command->Invoke(items, nullptr));
+    return ::GetTickCount() - start;
+}
+
+// A top-level window of this thread for the object's lifetime.
+struct TTestWindow {
+    HWND Handle = ::CreateWindowExW(0, L"STATIC", L"file manager", WS_OVERLAPPEDWINDOW, 10, 10, 300,
+                                    200, nullptr, nullptr, nullptr, nullptr);
+    ~TTestWindow() { ::DestroyWindow(Handle); }
+};
+
+} // namespace
+
+TEST_F(ExplorerCommandTest, InvokeReturnsAtOnceAndTheModuleStaysUntilTheToolHasTheSelection) {
+    // The tool serves only after 1.5 s: the file manager's thread must not wait for that.
+    const std::vector<std::wstring> paths = {FDir.WriteFile(L"sel\\caf\u00e9.txt", "x"),
+                                             FDir.WriteFile(L"sel\\日本語.txt", "x")};
+    ComPtr<IShellItemArray> items = ShellItems(paths);
+    ASSERT_TRUE(items);
+    Enable({1});
+    InstallTool(FToolFolder, L"Cobbet");
+    FDir.WriteFile(L"tools\\Cobbet.delay", "1500");
+    FHandler.Reset();
+
+    EXPECT_LT(TimedInvoke(FCommand.Get(), items.Get()), 1000u);
+    EXPECT_FALSE(FileExists(FToolFolder + L"\\Cobbet.received"));
+    FCommand.Reset();
+    EXPECT_EQ(S_FALSE, FActivated->CanUnloadNow()) << "the hand-over still runs in the module";
+
+    TReceived received;
+    ASSERT_TRUE(WaitForReceived(FToolFolder, L"Cobbet", received));
+    EXPECT_EQ(JoinPathLines(paths) + L'\0', received.Text);
+    EXPECT_TRUE(PumpUntil([&] { return FActivated->CanUnloadNow() == S_OK; }, 10000))
+        << "the module is free once the hand-over has ended";
+}
+
+TEST_F(ExplorerCommandTest, AFailureIsShownOverTheSitesWindowInFront) {
+    ComPtr<IShellItemArray> items = ShellItems({FDir.WriteFile(L"a.txt", "a")});
+    ASSERT_TRUE(items);
+    Enable({2}); // no Tamsel.exe in the folder
+    TTestWindow window;
+    ASSERT_TRUE(window.Handle);
+    ::ShowWindow(window.Handle, SW_SHOW);
+    ComPtr<IOleWindow> site;
+    *site.GetAddressOf() = new TSiteWindow(window.Handle);
+    ComPtr<IObjectWithSite> withSite;
+    ASSERT_EQ(S_OK, FCommand.As(&withSite));
+    ASSERT_EQ(S_OK, withSite->SetSite(site.Get()));
+
+    EXPECT_EQ(S_OK, FCommand->Invoke(items.Get(), nullptr));
+    // The box belongs to the worker; its owner's thread (this one) keeps answering.
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (box = FindVesmoBox()) != nullptr; }, 15000));
+    wchar_t text[256] = L"";
+    ::GetDlgItemTextW(box, 0xFFFF, text, 256);
+    EXPECT_STREQ(L"FAIL: ExecuteServer.ShellExecuteEx", text);
+    EXPECT_EQ(window.Handle, ::GetWindow(box, GW_OWNER));
+    EXPECT_TRUE(PumpUntil([&] { return ::GetForegroundWindow() == box; }, 2000));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !FindVesmoBox() && ::IsWindowEnabled(window.Handle); }));
+}
+
+TEST_F(ExplorerCommandTest, TheRealToolShowsAndCopiesTheSelection) {
+    const std::wstring dist = TestProgramFolder() + L"..\\dist";
+    if (!FileExists(dist + L"\\Cobbet.exe"))
+        GTEST_SKIP() << "Cobbet not built";
+    ASSERT_FALSE(::FindWindowW(L"TMainForm", L"Cobbet")) << "no Cobbet may run before";
+    const std::wstring path = FDir.WriteFile(L"sel\\\U0001F600 caf\u00e9.txt", "x");
+    ComPtr<IShellItemArray> items = PathItems({path});
+    SetToolFolder(L"Cobbet", dist.c_str());
+
+    EXPECT_LT(TimedInvoke(FCommand.Get(), items.Get()), 1000u);
+    EXPECT_FALSE(::FindWindowW(L"TMainForm", L"Cobbet")) << "Invoke waited for the tool";
+    HWND window = nullptr;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (window = ::FindWindowW(L"TMainForm", L"Cobbet")); }, 15000));
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    TUniqueHandleH handle(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process));
+    TEndOnExit end(handle.Get());
+    HWND bar = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return (bar = ::FindWindowExW(window, nullptr, L"msctls_statusbar32", nullptr)); }));
+    wchar_t status[64] = L"";
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            ::SendMessageW(bar, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(status));
+            return std::wstring(status) == L"1項目";
+        },
+        15000))
+        << testing::PrintToString(std::wstring(status));
+    // Copy gives the item's whole path (it arrived exactly), and Cobbet ends.
+    HWND toolBar = ::FindWindowExW(window, nullptr, L"ToolbarWindow32", nullptr);
+    ASSERT_TRUE(toolBar);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return ::SendMessageW(toolBar, TB_GETSTATE, 100, 0) & TBSTATE_ENABLED; }, 10000));
+    ::PostMessageW(toolBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(11, 11));
+    ::PostMessageW(toolBar, WM_LBUTTONUP, 0, MAKELPARAM(11, 11));
+    ASSERT_TRUE(
+        PumpUntil([&] { return ::WaitForSingleObject(handle.Get(), 0) == WAIT_OBJECT_0; }, 15000));
+    std::wstring copied;
+    ASSERT_TRUE(PumpUntil([] { return ::OpenClipboard(nullptr) != FALSE; }));
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            copied = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    EXPECT_EQ(path, copied);
 }

@@ -131,6 +131,8 @@ class LeakTest : public RegisteredHandlerTest {
             TReceived received;
             ASSERT_TRUE(WaitForReceived(FDir.Path(), L"Ferrant", received));
             ::DeleteFileW((FDir / L"Ferrant.received").c_str());
+            // The Windows 11 menu hands over on a thread of its own: until it has ended.
+            ASSERT_TRUE(PumpUntil([&] { return FModule.CanUnloadNow() == S_OK; }, 10000));
         };
         for (int i = 0; i < 2 && !HasFatalFailure(); ++i)
             launch();

@@ -4,6 +4,7 @@
 //
 //   menu_driver.exe path...                 a window; right-click it for the menu
 //   menu_driver.exe --command N path...     invokes command N at once (for scripts)
+//   menu_driver.exe --items path...         ends with the number of items our handler adds
 //
 // The paths may lie in several folders, as the file manager's search results do.
 #include "Handles.h"
@@ -141,10 +142,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     int command = -1;
+    bool countItems = false;
     for (int i = 1; i < argc; ++i) {
         std::wstring arg = argv[i];
         if (arg == L"--command" && i + 1 < argc)
             command = _wtoi(argv[++i]);
+        else if (arg == L"--items")
+            countItems = true;
         else
             Paths.push_back(arg);
     }
@@ -160,7 +164,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         return Fail(L"Give the paths of the selection on the command line.");
 
     int exitCode = 0;
-    if (command >= 0) {
+    if (countItems) {
+        ComPtr<IContextMenu> handler = NewHandler();
+        TMenuHandle menu(::CreatePopupMenu());
+        exitCode = handler && SUCCEEDED(handler->QueryContextMenu(menu.Get(), 0, FirstOurId,
+                                                                  LastOurId, CMF_NORMAL))
+                       ? ::GetMenuItemCount(menu.Get())
+                       : 100;
+    } else if (command >= 0) {
         ComPtr<IContextMenu> handler = NewHandler();
         exitCode = handler && Invoke(handler.Get(), command, nullptr) == S_OK ? 0 : 1;
     } else {

@@ -100,6 +100,12 @@ TEST_F(RegistrationTest, WritesExactlyTheLayoutAndIsRepeatable) {
     FIni.Write("[Cobbet]\r\nEnabled=1\r\n"
                "[Ferrant]\r\nEnabled=0x1\r\nPath=C:\\Tools\r\n"
                "[Tamsel]\r\nEnabled=true\r\nPath=C:\\Never\r\n");
+    {
+        // The Windows 11 menu's class as an earlier version registered it.
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(ExplorerCommandKeyPath() + L"\\InprocServer32", true));
+        reg.WriteString(L"", FDll);
+    }
     ASSERT_EQ(S_OK, FModule.Register());
 
     for (const wchar_t* className : Classes)
@@ -111,10 +117,8 @@ TEST_F(RegistrationTest, WritesExactlyTheLayoutAndIsRepeatable) {
                        {L"Cobbet", Sz(DllFolder())},
                        {L"Ferrant", Sz(L"C:\\Tools")}}),
               KeyValues(EnablingKeyPath()));
-    // The Windows 11 menu's class: the module alone, no tool values.
-    EXPECT_EQ(TValues({{L"", Sz(L"Vesmo")}}), KeyValues(ExplorerCommandKeyPath()));
-    EXPECT_EQ(TValues({{L"", Sz(FDll)}, {L"ThreadingModel", Sz(L"Apartment")}}),
-              KeyValues(ExplorerCommandKeyPath() + L"\\InprocServer32"));
+    // The Windows 11 menu's class is the package's alone: no second registration here.
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
 
     auto once = Snapshot();
     ASSERT_EQ(S_OK, FModule.Register());
@@ -168,8 +172,7 @@ TEST_F(RegistrationTest, WinesRegsvr32RegistersAndUnregisters) {
     ASSERT_TRUE(values);
     EXPECT_EQ(Sz(DllFolder()), values->at(L"Ferrant"));
     EXPECT_TRUE(KeyExists(HandlerKey(L"lnkfile")));
-
-    EXPECT_TRUE(KeyExists(ExplorerCommandKeyPath()));
+    EXPECT_FALSE(KeyExists(ExplorerCommandKeyPath()));
 
     EXPECT_EQ(0, RunProcess(L"regsvr32 /u /s \"" + FDll + L"\""));
     EXPECT_FALSE(KeyExists(ClassKeyPath()));
@@ -201,7 +204,7 @@ TEST_F(RegistrationTest, ModulePathLongerThanMaxPathIsWrittenWhole) {
     }
 }
 
-TEST_F(RegistrationTest, PackageManifestNamesTheModuleAndTheClassItRegisters) {
+TEST_F(RegistrationTest, PackageManifestNamesTheModuleAndAClassItServes) {
     // Attributes as written, each whitespace run one blank.
     std::string manifest;
     for (char c : ReadFileBytes(TestProgramFolder() + L"..\\installer\\msix\\AppxManifest.xml"))
@@ -211,33 +214,35 @@ TEST_F(RegistrationTest, PackageManifestNamesTheModuleAndTheClassItRegisters) {
             manifest += ' ';
     if (manifest.empty())
         GTEST_SKIP() << "no package built (python3, openssl or osslsigncode 2.7 missing)";
-    ASSERT_EQ(S_OK, FModule.Register());
-    // Every class registered from this module other than the classic handler's: the package
-    // must declare that one, for files and folders, served by this module's file name.
-    std::vector<std::wstring> classes;
-    TRegistry reg(KEY_READ);
-    ASSERT_TRUE(reg.OpenKeyReadOnly(L"Software\\Classes\\CLSID"));
-    for (const std::wstring& name : reg.GetKeyNames()) {
-        auto server = KeyValues(L"Software\\Classes\\CLSID\\" + name + L"\\InprocServer32");
-        if (server && server->count(L"") && server->at(L"").Data == FDll &&
-            name != ShellExtensionClassId)
-            classes.push_back(name);
-    }
-    ASSERT_EQ(1u, classes.size());
-    const std::string clsid(classes[0].begin() + 1, classes[0].end() - 1); // without braces
+    const std::string module = "Vesmo.x64.dll";
+    ASSERT_EQ(module, std::string(FDll.begin() + FDll.find_last_of(L'\\') + 1, FDll.end()));
+    const std::string start = "<com:Class Id=\"";
+    const size_t at = manifest.find(start);
+    ASSERT_NE(std::string::npos, at);
+    const std::string clsid = manifest.substr(at + start.size(), 36);
     auto count = [&](const std::string& text) {
         size_t found = 0;
-        for (size_t at = manifest.find(text); at != std::string::npos;
-             at = manifest.find(text, at + 1))
+        for (size_t from = manifest.find(text); from != std::string::npos;
+             from = manifest.find(text, from + 1))
             ++found;
         return found;
     };
-    const std::string module = "Vesmo.x64.dll";
-    ASSERT_EQ(module, std::string(FDll.begin() + FDll.find_last_of(L'\\') + 1, FDll.end()));
-    EXPECT_EQ(1u, count("<com:Class Id=\"" + clsid + "\" Path=\"" + module + "\""));
+    EXPECT_EQ(1u, count(start));
+    EXPECT_EQ(1u, count(start + clsid + "\" Path=\"" + module + "\""));
     EXPECT_EQ(1u, count("<desktop5:ItemType Type=\"*\">"));
     EXPECT_EQ(1u, count("<desktop5:ItemType Type=\"Directory\">"));
     EXPECT_EQ(2u, count("<desktop5:Verb Id=\"Vesmo\" Clsid=\"" + clsid + "\"/>"));
+
+    // The module serves that class as the menu's command, and registers no other way to it.
+    CLSID classId{};
+    const std::wstring braced = L"{" + std::wstring(clsid.begin(), clsid.end()) + L"}";
+    ASSERT_EQ(S_OK, ::CLSIDFromString(braced.c_str(), &classId));
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(S_OK, FModule.GetClassObject(classId, IID_PPV_ARGS(&factory)));
+    ComPtr<IExplorerCommand> command;
+    EXPECT_EQ(S_OK, factory->CreateInstance(nullptr, IID_PPV_ARGS(&command)));
+    ASSERT_EQ(S_OK, FModule.Register());
+    EXPECT_FALSE(KeyExists(L"Software\\Classes\\CLSID\\" + braced));
 }
 
 TEST(ClassFactory, GivesOurClassOnlyAndCountsObjectsAndLocks) {

@@ -217,6 +217,18 @@ bool WaitForReceived(const std::wstring& folder, const std::wstring& name, TRece
     return true;
 }
 
+int MenuItemsInHost(const std::wstring& folder, const std::wstring& hostName,
+                    const std::vector<std::wstring>& paths) {
+    const std::wstring host = folder + L"\\" + hostName;
+    if (!::CopyFileW((TestProgramFolder() + L"menu_driver.exe").c_str(), host.c_str(), FALSE))
+        return -1;
+    std::wstring commandLine = L"\"" + host + L"\" --items";
+    for (const std::wstring& path : paths)
+        commandLine += L" \"" + path + L"\"";
+    const int items = RunProcess(commandLine);
+    return items >= 0 && items < 100 ? items : -1;
+}
+
 HRESULT InvokeOffset(IContextMenu* menu, UINT offset) {
     CMINVOKECOMMANDINFO info{};
     info.cbSize = sizeof(info);

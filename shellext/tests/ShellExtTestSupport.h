@@ -96,6 +96,11 @@ template <typename F> std::wstring ObserveMessageBox(F&& call, DWORD timeoutMs =
     return watcher.Text();
 }
 
+// The number of items the registered handler adds to a menu of the paths built in a program
+// named 'hostName' (the menu driver copied into 'folder' under that name); -1 when it fails.
+int MenuItemsInHost(const std::wstring& folder, const std::wstring& hostName,
+                    const std::vector<std::wstring>& paths);
+
 // Invokes a command by offset (or a verb given as text).
 HRESULT InvokeOffset(IContextMenu* menu, UINT offset);
 HRESULT InvokeVerb(IContextMenu* menu, const char* verb);
