@@ -23,7 +23,7 @@ bool IsKey(const std::wstring& text) {
            });
 }
 
-bool IsFullPath(const std::wstring& path) {
+bool IsAbsoluteLinePath(const std::wstring& path) {
     bool drive = path.size() >= 3 && ((path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z') &&
                  path[1] == L':' && path[2] == L'\\';
     bool unc = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
@@ -191,7 +191,7 @@ bool ParseLinkLines(ULONG_PTR op, const std::wstring& text, THandOver& result) {
         if (separator == std::wstring::npos)
             return false;
         TLinkLine link{line.substr(0, separator), line.substr(separator + 1)};
-        if (!IsFullPath(link.Source) || !IsFullPath(link.Link))
+        if (!IsAbsoluteLinePath(link.Source) || !IsAbsoluteLinePath(link.Link))
             return false;
         parsed.Lines.push_back(std::move(link));
         start =
