@@ -102,7 +102,8 @@ std::wstring AppDataFileName(const std::wstring& relativeName) {
 // What one read found.
 struct TIniFile::TContent {
     bool Exists = false;
-    DWORD Error = 0; // the file is there but could not be read: it is no write's to replace
+    bool Known = false; // the file an earlier read found, not read again
+    DWORD Error = 0;    // the file is there but could not be read: it is no write's to replace
     TIniDecoded Decoded;
     BY_HANDLE_FILE_INFORMATION Info{}; // which file, its size, time and attributes
 };
@@ -112,11 +113,16 @@ struct TIniFile::TOpenUpdate {
     TIniText Text;
 };
 
+struct TIniFile::TReadCache {
+    BY_HANDLE_FILE_INFORMATION Info;
+    TIniText Text;
+};
+
 TIniFile::TIniFile(std::wstring fileName) : FFileName(std::move(fileName)) {}
 
 TIniFile::~TIniFile() = default;
 
-TIniFile::TContent TIniFile::Load() const {
+TIniFile::TContent TIniFile::Load(const BY_HANDLE_FILE_INFORMATION* known) const {
     TContent content;
     // A name that is no full path (no settings folder) names no file here.
     if (!IsFullPath(FFileName))
@@ -134,6 +140,8 @@ TIniFile::TContent TIniFile::Load() const {
     std::string bytes;
     if (!::GetFileInformationByHandle(file.Get(), &content.Info))
         content.Error = ::GetLastError();
+    else if (known && SameFile(content.Info, *known))
+        content.Known = true;
     else
         content.Error = ReadBytes(file.Get(), KMaxFileSize, bytes);
     if (!content.Error)
@@ -142,10 +150,19 @@ TIniFile::TContent TIniFile::Load() const {
 }
 
 void TIniFile::Read(const std::function<void(const TIniText&)>& read) const {
-    if (FUpdate)
+    if (FUpdate) {
         read(FUpdate->Text);
-    else
-        read(TIniText(Load().Decoded.Text));
+        return;
+    }
+    TContent content = Load(FReadCache ? &FReadCache->Info : nullptr);
+    if (!content.Known) {
+        FReadCache.reset();
+        if (!content.Exists || content.Error)
+            return read(TIniText());
+        FReadCache.reset(
+            new TReadCache{content.Info, TIniText(std::move(content.Decoded.Text))});
+    }
+    read(FReadCache->Text);
 }
 
 void TIniFile::Change(const std::function<void(TIniText&)>& change) {
@@ -221,6 +238,7 @@ void TIniFile::Save(const TContent& before, const TIniText& after) const {
         WriteFailed(changed ? L"読み込んだ後にほかのプログラムがファイルを変更しました。"
                             : SysErrorMessage(error));
     }
+    FReadCache.reset();
     // No call's silence counts: the file holds what was written.
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data) ||

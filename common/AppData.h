@@ -75,8 +75,11 @@ class TIniFile {
   private:
     struct TContent;
     struct TOpenUpdate;
+    struct TReadCache;
 
-    TContent Load() const;
+    // The file as it is now; 'known' (when given) is what an earlier read found, which is not
+    // read again while the file is the same one, of the same size and time.
+    TContent Load(const BY_HANDLE_FILE_INFORMATION* known = nullptr) const;
     // Calls 'read' with the text as the file holds it now, or as the open update has made it.
     void Read(const std::function<void(const TIniText&)>& read) const;
     void Change(const std::function<void(TIniText&)>& change);
@@ -85,6 +88,8 @@ class TIniFile {
 
     std::wstring FFileName;
     std::unique_ptr<TOpenUpdate> FUpdate;
+    // Several reads of one file (a tool reading its sections) read and decode it once.
+    mutable std::unique_ptr<TReadCache> FReadCache;
 };
 
 class TAppIniFile : public TIniFile {

@@ -1,6 +1,7 @@
 #include "IniText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -36,10 +37,14 @@ std::string ToBytes(std::wstring_view text, UINT codePage) {
 
 std::wstring Utf16(std::string_view bytes, bool bigEndian) {
     std::wstring text(bytes.size() / 2, L'\0');
+    if (!bigEndian) {
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
+        return text;
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         const auto first = static_cast<unsigned char>(bytes[2 * i]);
         const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-        text[i] = static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+        text[i] = static_cast<wchar_t>((first << 8) | second);
     }
     return text;
 }
@@ -131,6 +136,7 @@ TIniText::TIniText(std::wstring text) : FText(std::move(text)) {
 
 void TIniText::Parse() {
     FLines.clear();
+    FLines.reserve(static_cast<size_t>(std::count(FText.begin(), FText.end(), L'\n')) + 1);
     const std::wstring_view text = FText;
     for (size_t begin = 0; begin < text.size();) {
         const size_t newline = text.find(L'\n', begin);
@@ -138,6 +144,8 @@ void TIniText::Parse() {
         line.Begin = begin;
         line.End = newline == npos ? text.size() : newline;
         line.Next = newline == npos ? text.size() : newline + 1;
+        if (newline != npos && line.End > begin && text[line.End - 1] == L'\r')
+            --line.End; // the line break is CR LF
         const std::wstring_view content = Trim(text.substr(begin, line.End - begin));
         const size_t close = content.rfind(L']');
         const size_t equals = content.find(L'=');

@@ -12,7 +12,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -78,12 +77,14 @@ extern "C" __declspec(dllexport) void WriteEnabled(HWND, int stringSize, wchar_t
                                                    TStackEntry** stackTop, void*) {
     TStack stack(stackTop, stringSize);
     const std::wstring file = stack.Pop();
-    std::wistringstream values(stack.Pop());
+    const std::wstring values = stack.Pop() + L" ";
     std::wstring message;
     try {
         TAppIniFile ini(file);
         TIniFile::TUpdate update(ini);
-        for (std::wstring value; values >> value;) {
+        for (size_t begin = 0, end; (end = values.find(L' ', begin)) != std::wstring::npos;
+             begin = end + 1) {
+            const std::wstring value = values.substr(begin, end - begin);
             const size_t equals = value.find(L'=');
             if (equals != std::wstring::npos)
                 ini.WriteString(value.substr(0, equals), L"Enabled", value.substr(equals + 1));

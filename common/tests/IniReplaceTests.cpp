@@ -192,4 +192,10 @@ TEST(IniReplace, AWriteKeepsTheFilesAttributesAndAnUpdateWritesOnceOrNotAtAll) {
     EXPECT_EQ(::GetFileAttributesW(name.c_str()) & hidden, hidden);
     EXPECT_FALSE(TemporaryFilesLeft(dir));
     ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // Another program's change, of the same size, reaches the next read of the same object.
+    std::wstring changed = DecodeIniBytes(ReadFileBytes(name)).Text;
+    changed.replace(changed.find(L"'new'"), 5, L"'NEW'");
+    dir.WriteFile(L"Ostrel.ini", Utf16File(changed));
+    EXPECT_EQ(ini.ReadString(L"Parameters", L"0", L""), L"NEW");
 }
