@@ -243,7 +243,8 @@ void TIniFile::Save(const TContent& before, const TIniText& after) const {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data) ||
         ((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != bytes.size())
-        throw EVesmoError(Format(L"%s に書き込めません", FFileName.c_str()));
+        throw EVesmoError(Format(L"%s に書き込めません", FFileName.c_str()) + L"\r\n" +
+                          SysErrorMessage(ERROR_WRITE_FAULT));
 }
 
 std::wstring TIniFile::ReadString(const std::wstring& section, const std::wstring& ident,
