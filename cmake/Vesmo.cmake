@@ -77,6 +77,7 @@ set(VESMO_DESCRIPTION_Tamsel.exe "Vesmo 日時と属性")
 set(VESMO_DESCRIPTION_Ostrel.exe "Vesmo ファイル名を指定して実行")
 set(VESMO_DESCRIPTION_Pimbrel.exe "Vesmo リンク先のプロパティ")
 set(VESMO_DESCRIPTION_VesmoSetup.exe "Vesmo セットアップ")
+set(VESMO_DESCRIPTION_Uninstall.exe "Vesmo アンインストール")
 
 # FILEVERSION's four numbers.
 string(REPLACE "." "," VESMO_VERSION_COMMAS "${PROJECT_VERSION}")

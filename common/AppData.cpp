@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "Handles.h"
+#include "Paths.h"
 
 #include <shlobj.h>
 
@@ -9,42 +10,11 @@
 #include <cerrno>
 #include <cwchar>
 #include <cwctype>
-#include <iterator>
-#include <string_view>
 
 namespace {
 
-// The most characters one read asks for: a damaged file cannot make a read take all memory.
-constexpr size_t KMaxRead = 1u << 24;
-
-// A buffer that takes anything one read can give from the file: it holds no more characters
-// than bytes. Each call of a profile function costs about as much as reading the whole file,
-// so one call of the right size beats growing by steps.
-size_t WholeFileBuffer(const std::wstring& fileName) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data))
-        return 2048;
-    const unsigned long long size =
-        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return static_cast<size_t>(std::clamp<unsigned long long>(size + 3, 2048, KMaxRead));
-}
-
-// A double-null-terminated list from a profile function, read with a growing buffer.
-template <typename Reader>
-std::vector<std::wstring> ReadNullList(const std::wstring& fileName, Reader read) {
-    std::vector<wchar_t> buffer(WholeFileBuffer(fileName));
-    for (;;) {
-        DWORD length = read(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length < buffer.size() - 2 || buffer.size() >= KMaxRead) {
-            std::vector<std::wstring> items;
-            for (const wchar_t* p = buffer.data(); *p && p < buffer.data() + length;
-                 p += wcslen(p) + 1)
-                items.emplace_back(p);
-            return items;
-        }
-        buffer.resize(buffer.size() * 4);
-    }
-}
+// A settings file larger than this is damaged: it reads as empty and no write replaces it.
+constexpr ULONGLONG KMaxFileSize = 64ull << 20;
 
 bool FolderExists(const std::wstring& path) {
     DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -60,137 +30,49 @@ void ForceFolders(const std::wstring& path) {
     ::CreateDirectoryW(path.c_str(), nullptr);
 }
 
-std::wstring_view TrimBlanks(std::wstring_view text) {
-    const size_t first = text.find_first_not_of(L" \t");
-    if (first == std::wstring_view::npos)
-        return std::wstring_view();
-    return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
-}
-
-// A value between a pair of apostrophes or double quotes comes back without them, as the
-// profile functions read it.
-std::wstring_view Unquoted(std::wstring_view value) {
-    if (value.size() >= 2 && (value.front() == L'\'' || value.front() == L'"') &&
-        value.back() == value.front())
-        return value.substr(1, value.size() - 2);
-    return value;
-}
-
-bool IsAbsolutePath(const std::wstring& path) {
-    return (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
-           path.starts_with(L"\\\\");
-}
-
-// Whether the ANSI code page holds the text exactly (a round trip gives it back).
-bool FitsCodePage(const std::wstring& text) {
-    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; }))
-        return true;
-    const int length = static_cast<int>(text.size());
-    const int bytes =
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, ansi.data(), bytes, nullptr, nullptr);
-    const int chars = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, nullptr, 0);
-    std::wstring back(static_cast<size_t>(chars), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), bytes, back.data(), chars);
-    return back == text;
-}
-
-enum class TFileKind { Missing, Empty, Ansi, Other };
-
-// What a write finds: no file, an empty one, one without a byte-order mark (ANSI, as the
-// profile functions read it), or anything else (UTF-16, or a file that cannot be read), which
-// is left to the profile functions.
-TFileKind FileKind(const std::wstring& name) {
-    TFileHandle file(::CreateFileW(name.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
-    if (!file) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND ? TFileKind::Missing : TFileKind::Other;
-    }
-    unsigned char head[3] = {};
-    DWORD read = 0;
-    if (!::ReadFile(file.Get(), head, sizeof(head), &read, nullptr))
-        return TFileKind::Other;
-    if (read == 0)
-        return TFileKind::Empty;
-    const bool utf16 =
-        read >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
-    const bool utf8 = read == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
-    return utf16 || utf8 ? TFileKind::Other : TFileKind::Ansi;
-}
-
-constexpr wchar_t KByteOrderMark = 0xFEFF;
-
-// Writes the text as UTF-16 LE; 'creation' CREATE_NEW never replaces a file.
-bool WriteUtf16File(const std::wstring& name, const std::wstring& text, DWORD creation) {
-    TFileHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, creation,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
-    const char* data = reinterpret_cast<const char*>(text.data());
-    size_t left = text.size() * sizeof(wchar_t);
-    while (left > 0) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, 1u << 24));
-        if (!::WriteFile(file.Get(), data, chunk, &written, nullptr) || written == 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return ::FlushFileBuffers(file.Get()) != FALSE;
-}
-
-bool ReadWholeFile(const std::wstring& name, std::string& bytes) {
-    TFileHandle file(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
+// The whole file, at most 'limit' bytes; the error code, or 0.
+DWORD ReadBytes(HANDLE file, ULONGLONG limit, std::string& bytes) {
     LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.Get(), &size) || size.QuadPart > 0x7FFFFFFF)
-        return false;
+    if (!::GetFileSizeEx(file, &size))
+        return ::GetLastError();
+    if (static_cast<ULONGLONG>(size.QuadPart) > limit)
+        return ERROR_FILE_TOO_LARGE;
     bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
+    for (size_t done = 0; done < bytes.size();) {
         DWORD read = 0;
-        if (!::ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                        &read, nullptr) ||
-            read == 0)
-            return false;
+        if (!::ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read,
+                        nullptr))
+            return ::GetLastError();
+        if (read == 0) // shorter than it was a moment ago: another writer is at work
+            return ERROR_HANDLE_EOF;
         done += read;
     }
-    return true;
+    return 0;
 }
 
-std::wstring AnsiToWide(const std::string& bytes) {
-    if (bytes.empty())
-        return std::wstring();
-    const int length = static_cast<int>(bytes.size());
-    const int chars = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-    std::wstring text(static_cast<size_t>(chars), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), chars);
-    return text;
+// A new file holding exactly 'bytes', on the disk when this returns 0 (else the error code).
+DWORD WriteNewFile(const std::wstring& name, const std::string& bytes) {
+    TFileHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return ::GetLastError();
+    for (size_t done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+        if (!::WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr))
+            return ::GetLastError();
+        if (written == 0)
+            return ERROR_WRITE_FAULT;
+        done += written;
+    }
+    return ::FlushFileBuffers(file.Get()) ? 0 : ::GetLastError();
 }
 
-// Drops what the profile functions hold of a file, so the next call reads the file itself.
-void FlushProfileCache(const std::wstring& name) {
-    ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, name.c_str());
-}
-
-std::vector<std::wstring> SectionLines(const std::wstring& fileName, const std::wstring& section) {
-    return ReadNullList(fileName, [&](wchar_t* buffer, DWORD size) {
-        return ::GetPrivateProfileSectionW(section.c_str(), buffer, size, fileName.c_str());
-    });
-}
-
-// Whether two files give the same sections with the same lines through the profile functions.
-bool SameValues(const TIniFile& a, const TIniFile& b) {
-    const std::vector<std::wstring> sections = a.ReadSections();
-    if (sections != b.ReadSections())
-        return false;
-    for (const std::wstring& section : sections)
-        if (SectionLines(a.FileName(), section) != SectionLines(b.FileName(), section))
-            return false;
-    return true;
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow &&
+           a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+           ::CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
 }
 
 } // namespace
@@ -217,21 +99,159 @@ std::wstring AppDataFileName(const std::wstring& relativeName) {
     return SpecialFolderFileName(CSIDL_APPDATA, relativeName);
 }
 
+// What one read found.
+struct TIniFile::TContent {
+    bool Exists = false;
+    bool Known = false; // the file an earlier read found, not read again
+    DWORD Error = 0;    // the file is there but could not be read: it is no write's to replace
+    TIniDecoded Decoded;
+    BY_HANDLE_FILE_INFORMATION Info{}; // which file, its size, time and attributes
+};
+
+struct TIniFile::TOpenUpdate {
+    TContent Before;
+    TIniText Text;
+};
+
+struct TIniFile::TReadCache {
+    BY_HANDLE_FILE_INFORMATION Info;
+    TIniText Text;
+};
+
+TIniFile::TIniFile(std::wstring fileName) : FFileName(std::move(fileName)) {}
+
+TIniFile::~TIniFile() = default;
+
+TIniFile::TContent TIniFile::Load(const BY_HANDLE_FILE_INFORMATION* known) const {
+    TContent content;
+    // A name that is no full path (no settings folder) names no file here.
+    if (!IsFullPath(FFileName))
+        return content;
+    TFileHandle file(::CreateFileW(FileCallPath(FFileName).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            content.Error = error;
+        return content;
+    }
+    content.Exists = true;
+    std::string bytes;
+    if (!::GetFileInformationByHandle(file.Get(), &content.Info))
+        content.Error = ::GetLastError();
+    else if (known && SameFile(content.Info, *known))
+        content.Known = true;
+    else
+        content.Error = ReadBytes(file.Get(), KMaxFileSize, bytes);
+    if (!content.Error)
+        content.Decoded = DecodeIniBytes(bytes);
+    return content;
+}
+
+void TIniFile::Read(const std::function<void(const TIniText&)>& read) const {
+    if (FUpdate) {
+        read(FUpdate->Text);
+        return;
+    }
+    TContent content = Load(FReadCache ? &FReadCache->Info : nullptr);
+    if (!content.Known) {
+        FReadCache.reset();
+        if (!content.Exists || content.Error)
+            return read(TIniText());
+        FReadCache.reset(
+            new TReadCache{content.Info, TIniText(std::move(content.Decoded.Text))});
+    }
+    read(FReadCache->Text);
+}
+
+void TIniFile::Change(const std::function<void(TIniText&)>& change) {
+    if (FUpdate) {
+        change(FUpdate->Text);
+        return;
+    }
+    const TContent before = Load();
+    TIniText text(before.Decoded.Text);
+    change(text);
+    Save(before, text);
+}
+
+void TIniFile::WriteFailed(const std::wstring& reason) const {
+    throw EVesmoError(Format(L"%s に書き込めません", FFileName.c_str()) + L"\r\n" + reason +
+                      L"\r\nファイルは変更していません。");
+}
+
+void TIniFile::Save(const TContent& before, const TIniText& after) const {
+    if (before.Error)
+        WriteFailed(SysErrorMessage(before.Error));
+    if (after.Text() == before.Decoded.Text)
+        return;
+    if (!IsFullPath(FFileName))
+        WriteFailed(SysErrorMessage(ERROR_PATH_NOT_FOUND));
+    if (!before.Decoded.Exact)
+        WriteFailed(L"UTF-8 としてもシステムのコード ページとしても読めない文字があり、書き直すと"
+                    L"失われます。");
+    if (before.Exists && (before.Info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        WriteFailed(L"読み取り専用のファイルです。");
+
+    // An earlier version's ANSI file stays readable by it as long as its code page holds the
+    // text; any other file becomes UTF-16, which holds every character.
+    const bool ansi = before.Decoded.Encoding == TIniEncoding::Ansi &&
+                      !before.Decoded.Text.empty() && FitsCodePage(after.Text());
+    const std::string bytes =
+        EncodeIniText(after.Text(), ansi ? TIniEncoding::Ansi : TIniEncoding::Utf16);
+    const std::wstring target = FileCallPath(FFileName);
+    const std::wstring temporary =
+        FileCallPath(FFileName + L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp");
+
+    DWORD error = WriteNewFile(temporary, bytes);
+    bool changed = false;
+    if (!error && before.Exists) {
+        // Hidden or system, as the user made it.
+        ::SetFileAttributesW(temporary.c_str(),
+                             before.Info.dwFileAttributes &
+                                 (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE));
+        // Whatever another program did since the read is not overwritten.
+        TFileHandle now(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!now || !::GetFileInformationByHandle(now.Get(), &info))
+            error = ::GetLastError();
+        else
+            changed = !SameFile(info, before.Info);
+    }
+    if (!error && !changed) {
+        // A new file never takes the place of one another program made meanwhile.
+        const BOOL done =
+            before.Exists
+                ? ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                 REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                 nullptr, nullptr)
+                : ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        if (!done)
+            error = ::GetLastError();
+    }
+    if (error || changed) {
+        ::DeleteFileW(temporary.c_str());
+        WriteFailed(changed ? L"読み込んだ後にほかのプログラムがファイルを変更しました。"
+                            : SysErrorMessage(error));
+    }
+    FReadCache.reset();
+    // No call's silence counts: the file holds what was written.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data) ||
+        ((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != bytes.size())
+        throw EVesmoError(Format(L"%s に書き込めません", FFileName.c_str()) + L"\r\n" +
+                          SysErrorMessage(ERROR_WRITE_FAULT));
+}
+
 std::wstring TIniFile::ReadString(const std::wstring& section, const std::wstring& ident,
                                   const std::wstring& defaultValue) const {
-    // The function cuts a value at the buffer: one that fills it is asked for again, with room
-    // for the whole file (or the default, when that is longer).
-    std::vector<wchar_t> buffer(2048);
-    for (;;) {
-        DWORD length = ::GetPrivateProfileStringW(
-            section.c_str(), ident.c_str(), defaultValue.c_str(), buffer.data(),
-            static_cast<DWORD>(buffer.size()), FFileName.c_str());
-        if (length + 1 < buffer.size() || buffer.size() >= KMaxRead)
-            return std::wstring(buffer.data(), length);
-        buffer.resize(std::min(
-            std::max({buffer.size() * 4, WholeFileBuffer(FFileName), defaultValue.size() + 2}),
-            KMaxRead));
-    }
+    std::optional<std::wstring> value;
+    Read([&](const TIniText& text) { value = text.Value(section, ident); });
+    return value ? std::move(*value) : defaultValue;
 }
 
 int TIniFile::ReadInteger(const std::wstring& section, const std::wstring& ident,
@@ -270,64 +290,9 @@ bool TIniFile::ReadBool(const std::wstring& section, const std::wstring& ident,
     return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
 }
 
-void TIniFile::CheckWrite(BOOL ok) const {
-    if (!ok)
-        throw EVesmoError(Format(L"%s に書き込めません", FFileName.c_str()));
-}
-
-void TIniFile::PrepareWrite(const std::wstring& text) const {
-    // A name the profile functions resolve themselves (in the Windows folder) is theirs.
-    if (!IsAbsolutePath(FFileName))
-        return;
-    switch (FileKind(FFileName)) {
-    case TFileKind::Missing:
-        // Fails when another writer made the file meanwhile, or the folder is missing, which
-        // the write itself then reports.
-        WriteUtf16File(FFileName, std::wstring(1, KByteOrderMark), CREATE_NEW);
-        break;
-    case TFileKind::Empty:
-        ConvertToUnicode();
-        break;
-    case TFileKind::Ansi:
-        if (!FitsCodePage(text))
-            ConvertToUnicode();
-        break;
-    case TFileKind::Other:
-        break;
-    }
-}
-
-void TIniFile::ConvertToUnicode() const {
-    FlushProfileCache(FFileName);
-    std::string bytes;
-    if (!ReadWholeFile(FFileName, bytes))
-        CheckWrite(FALSE);
-    const std::wstring temporary =
-        FFileName + L"." + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
-    bool done = WriteUtf16File(temporary, KByteOrderMark + AnsiToWide(bytes), CREATE_ALWAYS) &&
-                SameValues(*this, TIniFile(temporary));
-    FlushProfileCache(temporary);
-    if (done) {
-        // Hidden or system, as the user made it.
-        const DWORD attributes = ::GetFileAttributesW(FFileName.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES)
-            ::SetFileAttributesW(temporary.c_str(),
-                                 attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
-        done = ::MoveFileExW(temporary.c_str(), FFileName.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    }
-    if (!done)
-        ::DeleteFileW(temporary.c_str());
-    FlushProfileCache(FFileName);
-    CheckWrite(done);
-}
-
 void TIniFile::WriteString(const std::wstring& section, const std::wstring& ident,
                            const std::wstring& value) {
-    PrepareWrite(section + ident + value);
-    CheckWrite(::WritePrivateProfileStringW(section.c_str(), ident.c_str(), value.c_str(),
-                                            FFileName.c_str()));
+    Change([&](TIniText& text) { text.Write(section, ident, value); });
 }
 
 void TIniFile::WriteInteger(const std::wstring& section, const std::wstring& ident, int value) {
@@ -339,33 +304,21 @@ void TIniFile::WriteBool(const std::wstring& section, const std::wstring& ident,
 }
 
 std::vector<std::wstring> TIniFile::ReadSection(const std::wstring& section) const {
-    return ReadNullList(FFileName, [&](wchar_t* buffer, DWORD size) {
-        return ::GetPrivateProfileStringW(section.c_str(), nullptr, L"", buffer, size,
-                                          FFileName.c_str());
-    });
+    std::vector<std::wstring> keys;
+    Read([&](const TIniText& text) { keys = text.Keys(section); });
+    return keys;
 }
 
 std::vector<std::wstring> TIniFile::ReadSections() const {
-    return ReadNullList(FFileName, [&](wchar_t* buffer, DWORD size) {
-        return ::GetPrivateProfileSectionNamesW(buffer, size, FFileName.c_str());
-    });
+    std::vector<std::wstring> sections;
+    Read([&](const TIniText& text) { sections = text.Sections(); });
+    return sections;
 }
 
 std::vector<std::wstring> TIniFile::ReadSectionValues(const std::wstring& section) const {
-    std::vector<std::wstring> values;
-    for (const std::wstring& line : SectionLines(FFileName, section)) {
-        // A line without a value (a comment, a bare word) has no key either.
-        const size_t equals = line.find(L'=');
-        if (equals == std::wstring::npos || line.front() == L';')
-            continue;
-        const std::wstring_view view = line;
-        const std::wstring_view key = TrimBlanks(view.substr(0, equals));
-        const std::wstring_view value = Unquoted(TrimBlanks(view.substr(equals + 1)));
-        std::wstring& out = values.emplace_back();
-        out.reserve(key.size() + 1 + value.size());
-        out.append(key).append(1, L'=').append(value);
-    }
-    return values;
+    std::vector<std::wstring> lines;
+    Read([&](const TIniText& text) { lines = text.Lines(section); });
+    return lines;
 }
 
 bool TIniFile::SectionExists(const std::wstring& section) const {
@@ -373,18 +326,38 @@ bool TIniFile::SectionExists(const std::wstring& section) const {
 }
 
 bool TIniFile::ValueExists(const std::wstring& section, const std::wstring& ident) const {
-    for (const std::wstring& key : ReadSection(section))
-        if (::CompareStringOrdinal(key.c_str(), -1, ident.c_str(), -1, TRUE) == CSTR_EQUAL)
-            return true;
-    return false;
+    bool exists = false;
+    Read([&](const TIniText& text) { exists = text.Value(section, ident).has_value(); });
+    return exists;
 }
 
 void TIniFile::EraseSection(const std::wstring& section) {
-    CheckWrite(::WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, FFileName.c_str()));
+    Change([&](TIniText& text) { text.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const std::wstring& section, const std::wstring& ident) {
-    ::WritePrivateProfileStringW(section.c_str(), ident.c_str(), nullptr, FFileName.c_str());
+    Change([&](TIniText& text) { text.DeleteKey(section, ident); });
+}
+
+TIniFile::TUpdate::TUpdate(TIniFile& ini) : FIni(ini), FOwn(!ini.FUpdate) {
+    if (FOwn) {
+        TContent before = ini.Load();
+        TIniText text(before.Decoded.Text);
+        ini.FUpdate.reset(new TOpenUpdate{std::move(before), std::move(text)});
+    }
+}
+
+TIniFile::TUpdate::~TUpdate() {
+    if (FOwn)
+        FIni.FUpdate.reset();
+}
+
+void TIniFile::TUpdate::Commit() {
+    if (!FOwn || !FIni.FUpdate)
+        return;
+    // Closed first: a write that fails leaves no update open.
+    const std::unique_ptr<TOpenUpdate> update = std::move(FIni.FUpdate);
+    FIni.Save(update->Before, update->Text);
 }
 
 void TAppIniFile::WriteQuotedString(const std::wstring& section, const std::wstring& ident,
@@ -398,6 +371,8 @@ void TAppIniFile::DeleteSection(const std::wstring& section) {
 }
 
 void TAppIniFile::Clear() {
+    TUpdate update(*this);
     for (const std::wstring& section : ReadSections())
         EraseSection(section);
+    update.Commit();
 }

@@ -1,9 +1,12 @@
 ; Vesmo's per-user setup program and its uninstaller.
 ; Built by CMake: makensis -DDIST=<build/dist> -DOUTFILE=<setup.exe> -DGENERATED=<folder of
-; Version.nsh>. It packs whichever deliverables the build has placed in DIST.
+; Version.nsh> -DPLUGINS=<folder of VesmoSettings.dll>, twice: first with
+; -DUNINSTALLER_OUT=<file>, which keeps only the uninstaller there, then with -DUNINSTALLER=<that
+; file>, which packs it. It packs whichever deliverables the build has placed in DIST.
 ;
 ; Command line: /S silent (the commands of the installation found, every command on a first
-; install, or those named by /TOOLS=Ferrant,Cobbet,Tamsel), /D=<folder> (last, unquoted). The
+; install, or those named by /TOOLS=Ferrant,Cobbet,Tamsel; an empty or unknown name ends it with
+; 2, nothing changed), /D=<folder> (last, unquoted). The
 ; uninstaller takes /S (keeps the settings folder); with _?=<folder> it runs in place and
 ; returns when it has finished.
 
@@ -19,6 +22,7 @@ SetCompressorDictSize 8
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include Sections.nsh
+!addplugindir "${PLUGINS}"
 
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vesmo"
 !define CLSID "{E1C58ECC-83E7-4510-BF12-1D4EDEC8BCA4}"
@@ -65,10 +69,21 @@ VIFileVersion "${VERSION4}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductName" "Vesmo"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "${COPYRIGHT}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "${DESCRIPTION}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_JAPANESE} "OriginalFilename" "VesmoSetup-${VERSION}-x64.exe"
+; The uninstaller is made from the setup program's own header, version resource included: it
+; takes the first pass's, which describes the uninstaller.
+!ifdef UNINSTALLER_OUT
+  VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "${UNINSTALL_DESCRIPTION}"
+  VIAddVersionKey /LANG=${LANG_JAPANESE} "OriginalFilename" "Uninstall.exe"
+  !uninstfinalize '"${CMAKE}" -E copy "%1" "${UNINSTALLER_OUT}"' = 0
+!else
+  VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "${DESCRIPTION}"
+  VIAddVersionKey /LANG=${LANG_JAPANESE} "OriginalFilename" "VesmoSetup-${VERSION}-x64.exe"
+  !ifdef UNINSTALLER
+    !uninstfinalize '"${CMAKE}" -E copy "${UNINSTALLER}" "%1"' = 0
+  !endif
+!endif
 
 LangString CoreName ${LANG_JAPANESE} "Vesmo 本体 (必須)"
 LangString CoreName ${LANG_ENGLISH} "Vesmo program files (required)"
@@ -90,6 +105,8 @@ LangString OstrelDesc ${LANG_JAPANESE} "プログラムをパラメータ付き�
 LangString OstrelDesc ${LANG_ENGLISH} "Runs a program with parameters"
 LangString UnknownTool ${LANG_JAPANESE} "/TOOLS= の名前が不明です: "
 LangString UnknownTool ${LANG_ENGLISH} "Unknown name in /TOOLS=: "
+LangString NoTools ${LANG_JAPANESE} "/TOOLS= にコマンドの名前がありません。"
+LangString NoTools ${LANG_ENGLISH} "/TOOLS= names no command."
 LangString InUse ${LANG_JAPANESE} "使用中のファイルを置き換えられません: "
 LangString InUse ${LANG_ENGLISH} "Cannot replace a file in use: "
 LangString RegisterFailed ${LANG_JAPANESE} "右クリックメニュー拡張を登録できませんでした。"
@@ -238,13 +255,13 @@ Section "$(TamselName)" SecTamsel
 SectionEnd
 !endif
 
-; Enabled=1 or 0 for a packed tool; the other values of its section stay.
+; "<tool>=1" or "<tool>=0" for a packed tool, added to $R9 for VesmoSettings::WriteEnabled.
 !macro WriteEnabled TOOL
   !ifdef Sec${TOOL}
     ${If} ${SectionIsSelected} ${Sec${TOOL}}
-      WriteINIStr "${SETTINGS}\Vesmo.ini" "${TOOL}" "Enabled" "1"
+      StrCpy $R9 "$R9 ${TOOL}=1"
     ${Else}
-      WriteINIStr "${SETTINGS}\Vesmo.ini" "${TOOL}" "Enabled" "0"
+      StrCpy $R9 "$R9 ${TOOL}=0"
     ${EndIf}
   !endif
 !macroend
@@ -258,12 +275,19 @@ SectionEnd
 
 Section "-Register"
   CreateDirectory "${SETTINGS}"
-  Call MakeSettingsUnicode
+  ; One replacement of the file, keeping every other value there (a new file is UTF-16). When it
+  ; cannot be written it stays as it was: the message says so, the extension is registered as
+  ; the file says, and the setup program ends with 5.
+  StrCpy $R9 ""
   !insertmacro WriteEnabled Ferrant
   !insertmacro WriteEnabled Cobbet
   !insertmacro WriteEnabled Tamsel
-  ; Flushes the profile cache so the extension reads what was just written.
-  FlushINI "${SETTINGS}\Vesmo.ini"
+  VesmoSettings::WriteEnabled "${SETTINGS}\Vesmo.ini" $R9
+  Pop $0
+  ${If} $0 != ""
+    MessageBox MB_ICONSTOP "$0" /SD IDOK
+    SetErrorLevel 5
+  ${EndIf}
 
   ClearErrors
   RegDLL "$INSTDIR\Vesmo.x64.dll"
@@ -317,18 +341,16 @@ SectionEnd
 Var OtherCopy ; the folder of the installation found at start; "" when none
 
 ; A packed tool's Enabled= in Vesmo.ini, when set, decides its preselection: an upgrade (or
-; settings kept from an earlier installation) offers the commands as the user left them.
+; settings kept from an earlier installation) offers the commands as the user left them. Read
+; as the extension reads it, whatever encoding the user saved the file in.
 !macro SelectAsEnabled TOOL
   !ifdef Sec${TOOL}
-    ClearErrors
-    ReadINIStr $R1 "${SETTINGS}\Vesmo.ini" "${TOOL}" "Enabled"
-    ${IfNot} ${Errors}
-      IntOp $R1 $R1 + 0
-      ${If} $R1 = 0
-        !insertmacro UnselectSection ${Sec${TOOL}}
-      ${Else}
-        !insertmacro SelectSection ${Sec${TOOL}}
-      ${EndIf}
+    VesmoSettings::ReadEnabled "${SETTINGS}\Vesmo.ini" "${TOOL}"
+    Pop $R1
+    ${If} $R1 == "0"
+      !insertmacro UnselectSection ${Sec${TOOL}}
+    ${ElseIf} $R1 == "1"
+      !insertmacro SelectSection ${Sec${TOOL}}
     ${EndIf}
   !endif
 !macroend
@@ -338,20 +360,6 @@ Function FindInstallation
   !insertmacro SelectAsEnabled Ferrant
   !insertmacro SelectAsEnabled Cobbet
   !insertmacro SelectAsEnabled Tamsel
-FunctionEnd
-
-; A new Vesmo.ini starts as UTF-16 with its byte-order mark, so that a Path= with any character
-; fits; an existing file keeps its encoding.
-Function MakeSettingsUnicode
-  ClearErrors
-  FileOpen $0 "${SETTINGS}\Vesmo.ini" a
-  ${IfNot} ${Errors}
-    FileSeek $0 0 END $1
-    ${If} $1 = 0
-      FileWriteWord $0 0xFEFF
-    ${EndIf}
-    FileClose $0
-  ${EndIf}
 FunctionEnd
 
 !macro DeleteOtherSetAside NAME
@@ -424,10 +432,14 @@ Function .onInit
     ; Comma-separated names, compared without regard to case ("==" ignores it).
     StrCpy $R2 ""
     StrCpy $R3 0
+    StrCpy $R6 0 ; names seen
     ${Do}
       StrCpy $R4 $R1 1 $R3
       ${If} $R4 == ","
       ${OrIf} $R4 == ""
+        ${If} $R2 != ""
+          IntOp $R6 $R6 + 1
+        ${EndIf}
         Call SelectNamed
         StrCpy $R2 ""
         ${If} $R4 == ""
@@ -438,6 +450,12 @@ Function .onInit
       ${EndIf}
       IntOp $R3 $R3 + 1
     ${Loop}
+    ; An empty list would turn every command off without a word.
+    ${If} $R6 == 0
+      MessageBox MB_ICONSTOP "$(NoTools)" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 

@@ -214,6 +214,8 @@ void TMainForm::LoadHistory() {
 
 void TMainForm::SaveHistory() {
     TAppIniFile ini(FArgs.SettingsFile);
+    // The three histories replace the old ones together, or nothing changes.
+    TIniFile::TUpdate update(ini);
     TComboBoxAf* boxes[] = {FileEdt.get(), ParametersEdt.get(), DirectoryEdt.get()};
     for (int i = 0; i < 3; ++i) {
         ini.DeleteSection(KSections[i]);
@@ -221,6 +223,7 @@ void TMainForm::SaveHistory() {
         for (size_t index = 0; index < items.size(); ++index)
             ini.WriteQuotedString(KSections[i], std::to_wstring(index), items[index]);
     }
+    update.Commit();
     FModified = false;
 }
 

@@ -1,8 +1,9 @@
 // What a tool pays at start for a history section: ReadSectionValues of a section of 50,000
-// lines beside one of 8 lines, each read from the file (the profile cache dropped first, as in
-// a new process), in UTF-16 and in ANSI files, beside reading the big file's bytes. For
-// reference, the earlier way of reading a section key by key, on 2,000 lines. Prints the median
-// of the rounds in milliseconds.
+// lines beside one of 8 lines, each read from the file, in UTF-16, ANSI and UTF-8 files, beside
+// reading the big file's bytes and, for reference, the profile functions' own read of the
+// section (the profile cache dropped first, as in a new process). Then what a tool pays for a
+// write: one value written into each file by whole-file replacement, beside the profile
+// functions' write of the same value in place. Prints the median of the rounds in milliseconds.
 //
 //   settings_bench.exe [rounds]
 #include "AppData.h"
@@ -49,24 +50,30 @@ std::wstring WriteUtf16(const std::wstring& name, const std::wstring& text) {
 }
 
 std::wstring WriteAnsi(const std::wstring& name, const std::wstring& text) {
-    const int length = static_cast<int>(text.size());
-    std::string bytes(static_cast<size_t>(::WideCharToMultiByte(CP_ACP, 0, text.data(), length,
-                                                                nullptr, 0, nullptr, nullptr)),
-                      '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text.data(), length, bytes.data(),
-                          static_cast<int>(bytes.size()), nullptr, nullptr);
+    const std::string bytes = EncodeIniText(text, TIniEncoding::Ansi);
     WriteBytes(name, bytes.data(), bytes.size());
     return name;
 }
 
-// Median milliseconds of 'rounds' reads, each from the file itself.
+std::wstring WriteUtf8(const std::wstring& name, const std::wstring& text) {
+    const std::string bytes = EncodeIniText(text, TIniEncoding::Utf8);
+    WriteBytes(name, bytes.data(), bytes.size());
+    return name;
+}
+
+// Median milliseconds of 'rounds' reads, each from the file itself. A 'timed' call measures
+// itself (after its own preparation) and gives microseconds.
 double Median(int rounds, const std::wstring& name, const std::function<size_t()>& read,
-              size_t expected) {
+              size_t expected, bool timed = false) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
         ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, name.c_str());
         const double start = MillisecondsNow();
         const size_t count = read();
+        if (timed) {
+            times.push_back(static_cast<double>(count) / 1000);
+            continue;
+        }
         times.push_back(MillisecondsNow() - start);
         if (count != expected)
             std::printf("  !! read %zu lines of %zu\n", count, expected);
@@ -83,9 +90,9 @@ int wmain(int argc, wchar_t** argv) {
     struct {
         const char* Encoding;
         std::wstring (*Write)(const std::wstring&, const std::wstring&);
-    } const kinds[] = {{"UTF-16", WriteUtf16}, {"ANSI", WriteAnsi}};
+    } const kinds[] = {{"UTF-16", WriteUtf16}, {"ANSI", WriteAnsi}, {"UTF-8", WriteUtf8}};
 
-    std::printf("ReadSectionValues, median of %d rounds, cold profile cache\n", rounds);
+    std::printf("ReadSectionValues, median of %d rounds\n", rounds);
     for (const auto& kind : kinds) {
         const std::wstring big = kind.Write(folder + L"\\big.ini", HistoryText(50000));
         const std::wstring small = kind.Write(folder + L"\\small.ini", HistoryText(8));
@@ -111,22 +118,53 @@ int wmain(int argc, wchar_t** argv) {
         ::DeleteFileW(big.c_str());
         ::DeleteFileW(small.c_str());
     }
-
-    // The earlier reading: the keys, then each value on its own.
-    const std::wstring reference = WriteUtf16(folder + L"\\keys.ini", HistoryText(2000));
-    const double keyByKey = Median(
-        std::min(rounds, 3), reference,
+    // The profile functions' own read of the big section, as this class read it before.
+    const std::wstring reference = WriteUtf16(folder + L"\\reference.ini", HistoryText(50000));
+    std::vector<wchar_t> buffer(4u << 20);
+    const double profileMs = Median(
+        rounds, reference,
         [&] {
-            const TAppIniFile ini(reference);
-            size_t count = 0;
-            for (const std::wstring& key : ini.ReadSection(L"File"))
-                count += !ini.ReadString(L"File", key, L"").empty();
-            return count;
+            const DWORD length = ::GetPrivateProfileSectionW(
+                L"File", buffer.data(), static_cast<DWORD>(buffer.size()), reference.c_str());
+            return static_cast<size_t>(std::count(buffer.begin(), buffer.begin() + length, L'\0'));
         },
-        2000);
-    std::printf("  reference: key by key, 2,000 lines %9.2f ms   per line %.4f ms\n", keyByKey,
-                keyByKey / 2000);
+        50000);
+    std::printf("  reference: GetPrivateProfileSectionW, UTF-16, 50,000 lines %8.2f ms\n",
+                profileMs);
+
+    std::printf("One value written into a file of 50,000 lines and one of 8, median of %d "
+                "rounds\n",
+                rounds);
+    for (const auto& kind : kinds) {
+        for (int lines : {50000, 8}) {
+            const std::wstring name = folder + L"\\write.ini";
+            const double ms = Median(
+                rounds, name,
+                [&] {
+                    kind.Write(name, HistoryText(lines));
+                    const double start = MillisecondsNow();
+                    TAppIniFile(name).WriteString(L"LastTarget", L"Folder", L"C:\\新しい");
+                    return static_cast<size_t>((MillisecondsNow() - start) * 1000);
+                },
+                0, true);
+            std::printf("  %-6s %6d lines: replaced whole %8.2f ms\n", kind.Encoding, lines, ms);
+        }
+    }
+    const double inPlaceMs = Median(
+        rounds, reference,
+        [&] {
+            WriteUtf16(reference, HistoryText(50000));
+            const double start = MillisecondsNow();
+            ::WritePrivateProfileStringW(L"LastTarget", L"Folder", L"C:\\新しい",
+                                         reference.c_str());
+            ::WritePrivateProfileStringW(nullptr, nullptr, nullptr, reference.c_str());
+            return static_cast<size_t>((MillisecondsNow() - start) * 1000);
+        },
+        0, true);
+    std::printf("  reference: WritePrivateProfileStringW in place, UTF-16, 50,000 lines %8.2f ms\n",
+                inPlaceMs);
     ::DeleteFileW(reference.c_str());
+    ::DeleteFileW((folder + L"\\write.ini").c_str());
     ::RemoveDirectoryW(folder.c_str());
     return 0;
 }

@@ -142,7 +142,8 @@ TEST_F(IniFileTest, FailedWriteRaisesTheFileMessage) {
         ini.WriteString(L"S", L"k", L"v");
         FAIL() << "no error raised";
     } catch (const EVesmoError& e) {
-        EXPECT_EQ(name + L" に書き込めません", e.Message());
+        EXPECT_TRUE(e.Message().starts_with(name + L" に書き込めません\r\n"))
+            << testing::PrintToString(e.Message());
     }
 }
 

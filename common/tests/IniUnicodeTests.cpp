@@ -135,7 +135,8 @@ TEST(IniUnicode, AConversionThatCannotFinishLeavesTheFileAsItWas) {
         ini.WriteString(L"LastTarget", L"Folder", L"C:\\Café");
         ADD_FAILURE() << "no error raised";
     } catch (const EVesmoError& e) {
-        EXPECT_EQ(e.Message(), name + L" に書き込めません");
+        EXPECT_TRUE(e.Message().starts_with(name + L" に書き込めません\r\n"))
+            << testing::PrintToString(e.Message());
     }
     EXPECT_EQ(ReadFileBytes(name), KAnsiFile);
     EXPECT_EQ(ini.ReadString(L"LastTarget", L"Folder", L""), L"C:\\データ");

@@ -7,6 +7,7 @@
 #include "ShellExtTestSupport.h"
 
 #include "AppData.h"
+#include "IniText.h"
 #include "Registry.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,13 @@ TEST_F(InstallerTest, SilentInstallWithChosenToolsLeavesAWorkingExtension) {
     EXPECT_FALSE(FileExists(StartMenuFolder() + L"\\Pimbrel.lnk"));
     // The uninstaller shows Vesmo's icon in "Apps & features".
     EXPECT_EQ(IconImages(dir + L"Uninstall.exe"), IcoImages(ReadFileBytes(VesmoIcon())));
+    // Its file properties say what it is, not what the setup program is.
+    const std::optional<TVersionInfo> uninstaller = ReadVersionInfo(dir + L"Uninstall.exe");
+    ASSERT_TRUE(uninstaller);
+    EXPECT_EQ(L"Vesmo アンインストール", uninstaller->Strings.at(L"FileDescription"));
+    EXPECT_EQ(L"Uninstall.exe", uninstaller->Strings.at(L"OriginalFilename"));
+    EXPECT_EQ(Version, uninstaller->Strings.at(L"FileVersion"));
+    EXPECT_EQ(L"Vesmo", uninstaller->Strings.at(L"ProductName"));
 
     // The extension the file manager would load now.
     const std::wstring file = FTemp.WriteFile(L"a.txt", "a");
@@ -367,11 +375,38 @@ TEST_F(InstallerTest, SilentInstallWithChosenToolsLeavesAWorkingExtension) {
               MenuCaptions(*RegString(EnablingKeyPath(), L""), file));
 }
 
-TEST_F(InstallerTest, UnknownToolNameChangesNothing) {
-    EXPECT_EQ(2, Setup(L"/TOOLS=Cobbet,Nosuch"));
-    EXPECT_FALSE(FileExists(Dir()));
-    EXPECT_FALSE(KeyExists(UninstallKey));
-    EXPECT_EQ(L"<none>", IniString(L"Cobbet", L"Enabled"));
+TEST_F(InstallerTest, UnknownOrNoToolNameChangesNothing) {
+    for (const wchar_t* options : {L"/TOOLS=Cobbet,Nosuch", L"/TOOLS=", L"/TOOLS=, ,"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(options)));
+        EXPECT_EQ(2, Setup(options));
+        EXPECT_FALSE(FileExists(Dir()));
+        EXPECT_FALSE(KeyExists(UninstallKey));
+        EXPECT_EQ(L"<none>", IniString(L"Cobbet", L"Enabled"));
+    }
+}
+
+// Vesmo.ini as Notepad saves it (UTF-8, no mark): the setup program reads the user's choices
+// and keeps every value through its write. A file it cannot replace stays as it was.
+TEST_F(InstallerTest, SettingsSavedAsUtf8AreReadAndKeptAndAFileThatCannotBeWrittenStays) {
+    const std::wstring mine = L"[Mine]\r\nnote=私のメモ — café ①\r\n"
+                              L"[Ferrant]\r\nEnabled=1\r\nPath=C:\\ツール\\\r\n"
+                              L"[Cobbet]\r\nEnabled=0\r\n[Tamsel]\r\nEnabled=0\r\n";
+    FIni.Write(EncodeIniText(mine, TIniEncoding::Utf8));
+    ASSERT_EQ(0, Setup(L""));
+    if (Packed(L"Ferrant.exe")) {
+        EXPECT_EQ(L"C:\\ツール\\", RegString(EnablingKeyPath(), L"Ferrant"));
+    }
+    EXPECT_EQ(std::nullopt, RegString(EnablingKeyPath(), L"Cobbet")) << "as the file says";
+    const std::wstring settings = AppDataFileName(L"Marrowby\\Vesmo\\Vesmo.ini");
+    EXPECT_EQ(DecodeIniBytes(ReadFileBytes(settings)).Text, mine) << "every line kept";
+
+    // A read-only file: the choice cannot be saved, the setup program says so and ends with 5.
+    const std::string before = ReadFileBytes(settings);
+    ASSERT_TRUE(::SetFileAttributesW(settings.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(5, Setup(L"/TOOLS=Cobbet"));
+    ::SetFileAttributesW(settings.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(ReadFileBytes(settings) == before) << "the file changed";
+    EXPECT_EQ(std::nullopt, RegString(EnablingKeyPath(), L"Cobbet")) << "registered as it says";
 }
 
 TEST_F(InstallerTest, SilentUninstallRemovesWhatItInstalledAndKeepsTheRest) {

@@ -2,6 +2,7 @@
 // starting a real program that records how it was started.
 #include "AppData.h"
 #include "Application.h"
+#include "CatchErrors.h"
 #include "DpiSupport.h"
 #include "Errors.h"
 #include "FocusTable.h"
@@ -229,6 +230,30 @@ TEST_F(OstrelForm, DamagedSettingsGiveWhatIsReadableAndAreLeftAsTheyWere) {
         Form.reset();
         EXPECT_EQ(SettingsText(), bytes) << "the file was rewritten without a change";
     }
+}
+
+// A settings folder that takes no new file: the histories cannot be saved, one message says so,
+// and every history the user had is still there.
+TEST_F(OstrelForm, HistoriesThatCannotBeSavedLeaveTheFileWhole) {
+    const std::string before = EncodeIniText(
+        L"[File]\r\n0='C:\\a.exe'\r\n[Parameters]\r\n0='-eins'\r\n1='-zwei 長い引数'\r\n",
+        TIniEncoding::Utf16);
+    WriteSettings(before);
+    Dir.MakeDir(L"Ostrel.ini." + std::to_wstring(::GetCurrentProcessId()) + L".tmp");
+    Start();
+    Form->FileEdt->SetText(Dir / L"ない.exe");
+    TCatchErrors errors;
+    {
+        TMessageBoxWatcher shellMessage(L"", 3000); // the shell's: no such program
+        Form->OpenAct->Execute();
+    }
+    ASSERT_TRUE(Form->Modified());
+    Form->CancelAct->Execute();
+    ASSERT_TRUE(Form->Closed());
+    ASSERT_EQ(errors.Messages.size(), 1u);
+    EXPECT_TRUE(errors.Messages[0].starts_with(Settings + L" に書き込めません\r\n"))
+        << testing::PrintToString(errors.Messages[0]);
+    EXPECT_TRUE(SettingsText() == before) << "the file changed";
 }
 
 TEST_F(OstrelForm, CommandLineSortsByPathExtAndFocusesOpen) {

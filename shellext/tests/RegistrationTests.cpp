@@ -2,6 +2,7 @@
 #include "ShellExt.h"
 #include "ShellExtTestSupport.h"
 
+#include "IniText.h"
 #include "Registry.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,35 @@ TEST_F(RegistrationTest, WritesExactlyTheLayoutAndIsRepeatable) {
     ASSERT_TRUE(values);
     EXPECT_EQ(0u, values->count(L"Cobbet")) << "a tool turned off loses its value";
     EXPECT_EQ(Sz(L"C:\\Tools"), values->at(L"Ferrant"));
+}
+
+// Vesmo.ini as the user saved it: Notepad's UTF-8 (with or without its mark), UTF-16, or an
+// earlier version's code page.
+TEST_F(RegistrationTest, PathIsReadInTheEncodingTheFileWasSavedIn) {
+    const std::wstring anyCharacter = L"C:\\ツール\\Café 한글";
+    const std::wstring codePage = L"C:\\ツール";
+    auto settings = [](const std::wstring& path) {
+        return L"[Cobbet]\r\nEnabled=1\r\nPath=" + path + L"\r\n";
+    };
+    struct {
+        const char* Name;
+        std::string Bytes;
+        std::wstring Path;
+    } const cases[] = {
+        {"UTF-8", EncodeIniText(settings(anyCharacter), TIniEncoding::Utf8), anyCharacter},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF" + EncodeIniText(settings(anyCharacter), TIniEncoding::Utf8), anyCharacter},
+        {"UTF-16", EncodeIniText(settings(anyCharacter), TIniEncoding::Utf16), anyCharacter},
+        {"code page 932", EncodeIniText(settings(codePage), TIniEncoding::Ansi), codePage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FIni.Write(c.Bytes);
+        ASSERT_EQ(S_OK, FModule.Register());
+        const std::optional<TValues> values = KeyValues(EnablingKeyPath());
+        ASSERT_TRUE(values && values->contains(L"Cobbet"));
+        EXPECT_EQ(Sz(c.Path), values->at(L"Cobbet"));
+    }
 }
 
 TEST_F(RegistrationTest, WithoutSettingsFileNoToolIsEnabled) {
