@@ -27,7 +27,7 @@ std::wstring RequestText(const std::string& bytes) {
 }
 
 // A full path as the request must carry: a drive root or a UNC name, no line end or ">".
-bool IsFullPath(const std::wstring& path) {
+bool IsListPath(const std::wstring& path) {
     const bool drive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\';
     const bool unc = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
     return (drive || unc) && path.find_first_of(std::wstring(L"\r\n>\0", 4)) == std::wstring::npos;
@@ -131,7 +131,7 @@ TEST(HandOverRequest, RandomTextsAreTakenWholeOrRefusedUntouched) {
         ASSERT_EQ(op, LinkOpShortcuts) << why;
         ASSERT_FALSE(got.Lines.empty()) << why;
         for (const auto& line : got.Lines)
-            ASSERT_TRUE(IsFullPath(line.Source) && IsFullPath(line.Link)) << why;
+            ASSERT_TRUE(IsListPath(line.Source) && IsListPath(line.Link)) << why;
         // What was taken is the request again.
         THandOver back;
         ASSERT_TRUE(ParseLinkLines(op, RequestText(EncodeRequest(op, got.Lines)), back)) << why;
