@@ -182,9 +182,16 @@ void Record(TDeliveryRow& row) {
             row.Strays.emplace_back(stray, StampOf(stray).Exists);
 }
 
-bool Cancelled(int result, bool aborted) {
+bool CancelLike(int result) {
     const int KDeOpCancelled = 0x75; // the shell's own code for a cancel on older systems
-    return aborted || result == ERROR_CANCELLED || result == KDeOpCancelled;
+    return result == ERROR_CANCELLED || result == KDeOpCancelled;
+}
+
+// A reason the files show for a row not sent: then a stop that looks like a cancel was none.
+bool FailedForAReason(const TDeliveryRow& row) {
+    return row.Outcome == roNotSent &&
+           (row.Why == nwSourceGone || row.Why == nwDiskFull || row.Why == nwAccessDenied ||
+            row.Why == nwInUse || row.Why == nwNoFolder);
 }
 
 } // namespace
@@ -438,15 +445,17 @@ void Deliver(TDeliveryPlan& plan, const TShellCall& call) {
         int result = call(plan.Operation, DoubleNullList(from), DoubleNullList(to), aborted);
         for (size_t i : pending)
             CheckArrival(plan, plan.Rows[i]);
-        if (Cancelled(result, aborted)) {
+        auto first = std::find_if(pending.begin(), pending.end(),
+                                  [&](size_t i) { return plan.Rows[i].Outcome != roSent; });
+        // The user's cancel, or a stop reported as one where a row shows no failure of its own.
+        if (aborted || (CancelLike(result) &&
+                        (first == pending.end() || !FailedForAReason(plan.Rows[*first])))) {
             plan.Cancelled = true;
             for (size_t i : pending)
                 if (plan.Rows[i].Outcome == roNotSent)
                     plan.Rows[i].Outcome = roNotTried;
             break;
         }
-        auto first = std::find_if(pending.begin(), pending.end(),
-                                  [&](size_t i) { return plan.Rows[i].Outcome != roSent; });
         if (first == pending.end())
             break;
         std::vector<size_t> after(first + 1, pending.end());

@@ -98,7 +98,8 @@ void CheckPlan(TDeliveryPlan& plan, bool targetIsFolder);
 bool PlanRefused(const TDeliveryPlan& plan);
 
 // The shell's operation on pairs of paths (double-NUL lists); gives its result and whether the
-// user cancelled (aborted).
+// user cancelled (aborted). A result that reads as a cancel without the user's counts as one only
+// when the first row not sent shows no failure of its own.
 using TShellCall = std::function<int(UINT operation, const std::wstring& from,
                                      const std::wstring& to, bool& aborted)>;
 

@@ -12,6 +12,39 @@
 
 namespace {
 
+// Notes whether the shell's operation showed a window of its own on this thread (its question
+// or progress) while it ran: only then is a cancel of it the user's.
+class TShellWindowsSeen {
+  public:
+    TShellWindowsSeen() {
+        Seen() = false;
+        FHook = ::SetWindowsHookExW(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~TShellWindowsSeen() {
+        if (FHook)
+            ::UnhookWindowsHookEx(FHook);
+    }
+    TShellWindowsSeen(const TShellWindowsSeen&) = delete;
+    TShellWindowsSeen& operator=(const TShellWindowsSeen&) = delete;
+    // Unknown where the hook could not be set: counted as seen.
+    bool Any() const { return Seen() || !FHook; }
+
+  private:
+    static bool& Seen() {
+        static thread_local bool seen = false;
+        return seen;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+            if (!(create->lpcs->style & WS_CHILD))
+                Seen() = true;
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK FHook = nullptr;
+};
+
 std::wstring SendStr(UINT id) {
     return LoadStr(::GetModuleHandleW(nullptr), id);
 }
@@ -83,8 +116,10 @@ void TMainForm::Send(UINT operation) {
             shell.pFrom = from.c_str();
             shell.pTo = to.c_str();
             shell.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR;
+            TShellWindowsSeen windows;
             int result = ::SHFileOperationW(&shell);
-            aborted = shell.fAnyOperationsAborted != FALSE;
+            // Some systems report a failing row as cancelled without asking anyone.
+            aborted = shell.fAnyOperationsAborted != FALSE && windows.Any();
             return result;
         });
     }

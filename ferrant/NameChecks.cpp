@@ -144,6 +144,9 @@ std::wstring CanonicalPath(const std::wstring& path) {
             full = std::move(buffer);
         }
     }
+    // A name part read as a device ("nul.txt") is still that file's name here.
+    if (StartsWith(full, L"\\\\.\\") && !StartsWith(text, L"\\\\.\\"))
+        full = DisplayPath(FileCallPath(text));
     std::replace(full.begin(), full.end(), L'/', L'\\');
     while (full.size() > 3 && full.back() == L'\\')
         full.pop_back();

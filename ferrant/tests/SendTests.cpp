@@ -334,9 +334,15 @@ class TSubstDrive {
     explicit TSubstDrive(const std::wstring& folder) : FFolder(folder) {
         for (wchar_t letter = L'P'; letter <= L'Y' && FDrive.empty(); ++letter) {
             std::wstring drive = std::wstring(1, letter) + L":";
-            if (::GetDriveTypeW((drive + L"\\").c_str()) == DRIVE_NO_ROOT_DIR &&
-                ::DefineDosDeviceW(0, drive.c_str(), folder.c_str()))
-                FDrive = drive;
+            if (::GetDriveTypeW((drive + L"\\").c_str()) != DRIVE_NO_ROOT_DIR ||
+                !::DefineDosDeviceW(0, drive.c_str(), folder.c_str()))
+                continue;
+            // Some systems take the definition and resolve nothing through it.
+            if (::GetFileAttributesW((drive + L"\\").c_str()) == INVALID_FILE_ATTRIBUTES) {
+                ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), folder.c_str());
+                return;
+            }
+            FDrive = drive;
         }
     }
     ~TSubstDrive() {
@@ -461,7 +467,7 @@ TEST_F(FerrantSend, EachRowsOwnContentArrivesUnderItsOwnNameOrIsToldWhyNot) {
                              {base + L"\\src\\b.txt", drive->Drive() + L"\\x.txt"}},
                             base + L"\\dst"};
              if (drive->Drive().empty())
-                 a.Skip = "no drive letter is free";
+                 a.Skip = "no drive letter for a folder can be made here";
              return a;
          },
          refusedBoth(KRefused, KSame)},
@@ -601,6 +607,11 @@ TEST_F(FerrantSend, EachRowsOwnContentArrivesUnderItsOwnNameOrIsToldWhyNot) {
 TEST_F(FerrantSend, NamesTheShellWouldReadAsAnotherFileAreRefusedAndTheirNeighboursUntouched) {
     // What the shell's operation does with the "\\?\" form here, which would reach such names.
     {
+        // In a folder of its own: this platform's shell takes such a path as a relative one.
+        wchar_t current[MAX_PATH] = L"";
+        ::GetCurrentDirectoryW(MAX_PATH, current);
+        std::wstring cwd = Dir.MakeDir(L"probe-current");
+        ::SetCurrentDirectoryW(cwd.c_str());
         std::wstring from = Dir.WriteFile(L"probe\\p.txt", "p"), to = Dir / L"probe\\q.txt";
         std::wstring fromList = DoubleNullList({L"\\\\?\\" + from}),
                      toList = DoubleNullList({L"\\\\?\\" + to});
@@ -611,7 +622,11 @@ TEST_F(FerrantSend, NamesTheShellWouldReadAsAnotherFileAreRefusedAndTheirNeighbo
         shell.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMATION | FOF_SILENT;
         int result = ::SHFileOperationW(&shell);
         std::cout << "[ note ] the shell's copy with \\\\?\\ paths: result " << result << ", "
-                  << (FileExists(to) ? "copied" : "nothing copied") << "\n";
+                  << (FileExists(to)                  ? "copied"
+                      : !EntriesOf(cwd).empty() ? "copied into the current folder instead"
+                                                : "nothing copied")
+                  << "\n";
+        ::SetCurrentDirectoryW(current);
     }
     struct {
         const wchar_t* Odd;       // the selected file
@@ -678,6 +693,14 @@ TEST_F(FerrantSend, NamesTheShellWouldReadAsAnotherFileAreRefusedAndTheirNeighbo
 TEST_F(FerrantSend, AHandOverDuringTheShellsQuestionWaitsUntilTheSendIsThrough) {
     TDdeServer dde{L"FerrantSendTest"};
     Application().SetDdeServer(&dde);
+    // The form and its topic go before the server does.
+    struct TFormFirst {
+        std::unique_ptr<TMainForm>& Form;
+        ~TFormFirst() {
+            Form.reset();
+            Application().SetDdeServer(nullptr);
+        }
+    } formFirst{Form};
     std::wstring base = Dir.MakeDir(L"reentry");
     for (int i = 0; i < 3; ++i)
         Sources.push_back(Dir.WriteFile(L"reentry\\src\\" + std::wstring(1, L'a' + i) + L".txt",
@@ -714,7 +737,6 @@ TEST_F(FerrantSend, AHandOverDuringTheShellsQuestionWaitsUntilTheSendIsThrough) 
     });
     Press(FO_COPY);
     answer.join();
-    Application().SetDdeServer(nullptr);
     if (!asked)
         GTEST_SKIP() << "this system's copy replaced b.txt without asking";
     EXPECT_TRUE(handedOver);
