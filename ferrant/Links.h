@@ -18,7 +18,9 @@ struct TLinkLine {
     std::wstring Source;
     std::wstring Link;
     size_t Row = 0; // the grid row it came from; not carried to the elevated instance
-    bool operator==(const TLinkLine&) const = default;
+    bool operator==(const TLinkLine& other) const {
+        return Source == other.Source && Link == other.Link;
+    }
 };
 using TLinkList = std::vector<TLinkLine>;
 

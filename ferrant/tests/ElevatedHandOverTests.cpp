@@ -1,5 +1,5 @@
 // The hand-over to the elevated instance: its key, its request, the process checks at both ends
-// of the pipe, and a real Ferrant.exe offered a list by a process that is not its parent.
+// of the pipe, and an instance offered a list by a process that is not its parent.
 #include "ElevatedHandOver.h"
 
 #include "TestSupport.h"
@@ -14,10 +14,6 @@ namespace {
 
 std::wstring Self() {
     return L"\"" + TestProgramFolder() + L"ferrant_tests.exe\"";
-}
-
-std::wstring FerrantExe() {
-    return TestProgramFolder() + L"..\\dist\\Ferrant.exe";
 }
 
 // The request's text part, as the pipe carries it after its header.
@@ -232,7 +228,6 @@ TEST(HandOverPipe, AnyClientButTheStartedProcessIsTurnedAway) {
 }
 
 TEST(HandOverPipe, AListFromAnyoneButTheParentIsRefused) {
-    ASSERT_TRUE(FileExists(FerrantExe())) << "build Ferrant first";
     TTempDir dir;
     std::wstring key = NewHandOverKey();
     TUniqueHandleH forger =
@@ -242,8 +237,10 @@ TEST(HandOverPipe, AListFromAnyoneButTheParentIsRefused) {
     // The forger's pipe is up before the instance looks for it.
     ASSERT_TRUE(
         PumpUntil([&] { return ::WaitNamedPipeW(HandOverPipeName(key).c_str(), 50); }, 20000));
-    // This process starts the instance, so it is its parent; the pipe's server is not.
-    TUniqueHandleH instance = StartProcess(L"\"" + FerrantExe() + L"\" " + HandOverArgument(key));
+    // This process starts the instance, so it is its parent, running the same program; the
+    // pipe's server is not its parent.
+    TUniqueHandleH instance = StartProcess(
+        Self() + L" --gtest_filter=FerrantElevated.Instance " + HandOverArgument(key));
     ASSERT_TRUE(instance);
     EXPECT_TRUE(
         PumpUntil([&] { return ::WaitForSingleObject(instance.Get(), 0) == WAIT_OBJECT_0; }, 30000))

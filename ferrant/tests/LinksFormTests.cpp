@@ -257,6 +257,7 @@ TEST_F(FerrantLinks, OverwriteAnswersDecideWhatIsReplaced) {
         dir.MakeDir(L"dst\\new.txt.lnk"); // a folder of that name is not asked about
         Open({a, b});
         SelectTarget(target);
+        std::wstring storedBefore = StoredTarget();
         TDialogAnswers answers(c.Answers);
         Run(Form->MklnkAct);
         const auto& seen = answers.Join();
@@ -267,7 +268,7 @@ TEST_F(FerrantLinks, OverwriteAnswersDecideWhatIsReplaced) {
         // folder is stored only when a link was made there.
         bool cancelled = c.Answers.back() == IDCANCEL;
         EXPECT_EQ(Form->Closed(), !cancelled) << c.Why;
-        EXPECT_EQ(StoredTarget(), c.ReplacedA || c.ReplacedB ? target : L"") << c.Why;
+        EXPECT_EQ(StoredTarget(), c.ReplacedA || c.ReplacedB ? target : storedBefore) << c.Why;
         ExpectLinkReplacedOrKept(target + L"\\a.txt.lnk", a, c.ReplacedA, "old a", c.Why);
         ExpectLinkReplacedOrKept(target + L"\\b.txt.lnk", b, c.ReplacedB, "old b", c.Why);
         Form.reset();
