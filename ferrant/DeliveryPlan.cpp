@@ -37,15 +37,16 @@ const std::wstring& FolderKeyOf(const std::wstring& folder, TResolveCache& cache
 }
 
 // The name under which the folder lists the entry (its long name where `part` is an alias), or
-// `part` when there is none.
-std::wstring ListedName(const std::wstring& folder, const std::wstring& part) {
+// "" when there is none.
+std::wstring LookUp(const std::wstring& folder, const std::wstring& part) {
     WIN32_FIND_DATAW data{};
     HANDLE find = ::FindFirstFileW(FileCallPath(CombinePath(folder, part)).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
-        return part;
+        return L"";
     ::FindClose(find);
     return data.cFileName;
 }
+
 
 // The entries at the folder's top, by name.
 std::vector<std::wstring> TopEntriesOf(const std::wstring& folder) {
@@ -103,18 +104,19 @@ bool Holds(const TDeliveryPlan& plan, const TDeliveryRow& row, const std::wstrin
 }
 
 // The name's letter case as the folder stores it differs from the one typed (and only in case).
-bool CaseDiffers(const std::wstring& path, std::wstring& stored) {
+bool CaseDiffers(const std::wstring& path, std::wstring& stored,
+                 TFolderListings* listings = nullptr) {
     std::wstring typed = FileNamePart(path);
-    stored = ListedName(FolderPart(path), typed);
-    return stored != typed && FoldedCase(stored) == FoldedCase(typed);
+    stored = listings ? listings->Find(FolderPart(path), typed) : LookUp(FolderPart(path), typed);
+    return !stored.empty() && stored != typed && FoldedCase(stored) == FoldedCase(typed);
 }
 
 // Where the shell left a name whose letter case alone changed, renames it as typed: directly,
 // or where the system takes a case-only rename for no change, through a free name in the same
 // folder. False when the name still differs.
-bool SetCaseAsTyped(const std::wstring& path) {
+bool SetCaseAsTyped(const std::wstring& path, TFolderListings& listings) {
     std::wstring stored;
-    if (!CaseDiffers(path, stored))
+    if (!CaseDiffers(path, stored, &listings))
         return true;
     std::wstring folder = FolderPart(path);
     std::wstring old = FileCallPath(CombinePath(folder, stored)), typed = FileCallPath(path);
@@ -196,6 +198,38 @@ bool FailedForAReason(const TDeliveryRow& row) {
 
 } // namespace
 
+std::wstring TFolderListings::Find(const std::wstring& folder, const std::wstring& part) {
+    // Reading a whole folder costs as much as some hundred look-ups; it pays for many rows.
+    const int KReadAfter = 16;
+    TListing& listing = FFolders[FoldedCase(folder)];
+    if (!listing.Read && ++listing.Asked > KReadAfter) {
+        listing.Read = true;
+        WIN32_FIND_DATAW data{};
+        HANDLE find = ::FindFirstFileExW(FileCallPath(folder + L"\\*").c_str(), FindExInfoStandard,
+                                         &data, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                listing.Names.emplace(FoldedCase(data.cFileName), data.cFileName);
+                if (data.cAlternateFileName[0]) {
+                    listing.ShortNames = true;
+                    listing.Names.emplace(FoldedCase(data.cAlternateFileName), data.cFileName);
+                }
+            } while (::FindNextFileW(find, &data));
+            ::FindClose(find);
+        }
+    }
+    if (!listing.Read)
+        return LookUp(folder, part);
+    auto at = listing.Names.find(FoldedCase(part));
+    if (at != listing.Names.end())
+        return at->second;
+    // A short alias the listing did not give.
+    if (!listing.ShortNames && part.find(L'~') != std::wstring::npos)
+        return LookUp(folder, part);
+    return L"";
+}
+
 TDeliveryPlan PlanDelivery(UINT operation, const std::wstring& target,
                            const std::vector<std::wstring>& sources,
                            const std::vector<std::wstring>& names) {
@@ -223,7 +257,8 @@ std::wstring ResolvedKey(const std::wstring& destination, TResolveCache& cache) 
         const std::wstring& folderKey = FolderKeyOf(parent, cache);
         if (!folderKey.empty()) {
             // An entry there is taken by the name the folder lists it under.
-            below.back() = ListedName(parent, below.back());
+            if (std::wstring listed = cache.Listings.Find(parent, below.back()); !listed.empty())
+                below.back() = listed;
             key = folderKey;
             break;
         }
@@ -369,17 +404,22 @@ bool PlanRefused(const TDeliveryPlan& plan) {
 }
 
 void CheckArrival(const TDeliveryPlan& plan, TDeliveryRow& row) {
+    TFolderListings listings;
+    CheckArrival(plan, row, listings);
+}
+
+void CheckArrival(const TDeliveryPlan& plan, TDeliveryRow& row, TFolderListings& listings) {
     bool move = plan.Operation == FO_MOVE;
     TFileStamp sourceAfter = StampOf(row.Source);
     bool sameFile = false; // a case-only rename: source and destination are one file
-    if (sourceAfter.Exists && row.HasSourceId) {
+    if (move && sourceAfter.Exists && row.HasSourceId) {
         TFileId id;
         sameFile = FileIdOf(row.Destination, false, id) && id == row.SourceId;
     }
     if (Holds(plan, row, row.Destination)) {
         if (!move || !sourceAfter.Exists || sameFile) {
             row.Outcome = roSent;
-            if (!SetCaseAsTyped(row.Destination)) {
+            if (!SetCaseAsTyped(row.Destination, listings)) {
                 row.Outcome = roNotSent;
                 row.Why = nwCase;
             }
@@ -413,16 +453,19 @@ void CheckArrival(const TDeliveryPlan& plan, TDeliveryRow& row) {
 
 void Deliver(TDeliveryPlan& plan, const TShellCall& call) {
     std::vector<size_t> pending;
+    std::unordered_set<std::wstring> ready; // folders that are there for the destinations
     for (size_t i = 0; i < plan.Rows.size(); ++i) {
         TDeliveryRow& row = plan.Rows[i];
         Record(row);
+        std::wstring folder = FolderPart(row.Destination);
         if (!row.Before.Exists) {
             row.Outcome = roNotSent;
             row.Why = nwSourceGone;
-        } else if (!MakeFolders(FolderPart(row.Destination), plan.MadeFolders)) {
+        } else if (!ready.count(FoldedCase(folder)) && !MakeFolders(folder, plan.MadeFolders)) {
             row.Outcome = roNotSent;
             row.Why = nwNoFolder;
         } else {
+            ready.insert(FoldedCase(folder));
             pending.push_back(i);
         }
     }
@@ -443,8 +486,9 @@ void Deliver(TDeliveryPlan& plan, const TShellCall& call) {
         }
         bool aborted = false;
         int result = call(plan.Operation, DoubleNullList(from), DoubleNullList(to), aborted);
+        TFolderListings listings; // what the folders list after this call
         for (size_t i : pending)
-            CheckArrival(plan, plan.Rows[i]);
+            CheckArrival(plan, plan.Rows[i], listings);
         auto first = std::find_if(pending.begin(), pending.end(),
                                   [&](size_t i) { return plan.Rows[i].Outcome != roSent; });
         // The user's cancel, or a stop reported as one where a row shows no failure of its own.

@@ -77,8 +77,28 @@ TDeliveryPlan PlanDelivery(UINT operation, const std::wstring& target,
 // on its way (so another spelling of that folder, a link to it, a substituted drive or a share of
 // it gives the same), then the parts below it upper-cased, a part that exists there taken by its
 // long name (not its short alias). `cache` keeps what was asked per folder.
+// The names folders list, asked entry by entry while a folder is asked little, read whole once it
+// is asked often (many rows into one folder).
+class TFolderListings {
+  public:
+    // The name the folder lists for `part` (its long name where `part` is its short alias);
+    // empty when there is no such entry.
+    std::wstring Find(const std::wstring& folder, const std::wstring& part);
+    void Clear() { FFolders.clear(); }
+
+  private:
+    struct TListing {
+        int Asked = 0;
+        bool Read = false;
+        bool ShortNames = false; // the system gave short names in the listing
+        std::unordered_map<std::wstring, std::wstring> Names; // upper-cased long and short names
+    };
+    std::unordered_map<std::wstring, TListing> FFolders;
+};
+
 struct TResolveCache {
     std::unordered_map<std::wstring, std::wstring> FolderKeys; // by upper-cased path; "" none
+    TFolderListings Listings;
 };
 std::wstring ResolvedKey(const std::wstring& destination, TResolveCache& cache);
 
@@ -111,6 +131,7 @@ void Deliver(TDeliveryPlan& plan, const TShellCall& call);
 
 // The outcome of a row read again from the files (for a plan whose sources were recorded).
 void CheckArrival(const TDeliveryPlan& plan, TDeliveryRow& row);
+void CheckArrival(const TDeliveryPlan& plan, TDeliveryRow& row, TFolderListings& listings);
 
 size_t RowsSent(const TDeliveryPlan& plan);
 // Rows still at their source that did not arrive: for the window to keep.
