@@ -47,7 +47,6 @@ std::wstring LookUp(const std::wstring& folder, const std::wstring& part) {
     return data.cFileName;
 }
 
-
 // The entries at the folder's top, by name.
 std::vector<std::wstring> TopEntriesOf(const std::wstring& folder) {
     std::vector<std::wstring> entries;
@@ -177,7 +176,7 @@ void Record(TDeliveryRow& row) {
     std::wstring own = FileNamePart(CanonicalPath(row.Source));
     std::vector<std::wstring> strays;
     if (row.DestinationBefore.Folder)
-        strays.push_back(row.Destination + L"\\" + own); // nested into the folder there
+        strays.push_back(row.Destination + L"\\" + own);             // nested into the folder there
     strays.push_back(CombinePath(FolderPart(row.Destination), own)); // its own name kept
     for (const std::wstring& stray : strays)
         if (!SamePath(stray, row.Destination) && !SamePath(stray, row.Source))
@@ -205,9 +204,9 @@ std::wstring TFolderListings::Find(const std::wstring& folder, const std::wstrin
     if (!listing.Read && ++listing.Asked > KReadAfter) {
         listing.Read = true;
         WIN32_FIND_DATAW data{};
-        HANDLE find = ::FindFirstFileExW(FileCallPath(folder + L"\\*").c_str(), FindExInfoStandard,
-                                         &data, FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH);
+        HANDLE find =
+            ::FindFirstFileExW(FileCallPath(folder + L"\\*").c_str(), FindExInfoStandard, &data,
+                               FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (find != INVALID_HANDLE_VALUE) {
             do {
                 listing.Names.emplace(FoldedCase(data.cFileName), data.cFileName);
@@ -237,9 +236,8 @@ TDeliveryPlan PlanDelivery(UINT operation, const std::wstring& target,
     plan.Operation = operation;
     plan.Target = target;
     for (size_t i = 0; i < names.size() && i < sources.size(); ++i)
-        plan.Rows.push_back({.Source = sources[i],
-                             .Name = names[i],
-                             .Destination = CombinePath(target, names[i])});
+        plan.Rows.push_back(
+            {.Source = sources[i], .Name = names[i], .Destination = CombinePath(target, names[i])});
     return plan;
 }
 
@@ -320,8 +318,8 @@ void CheckPlan(TDeliveryPlan& plan, bool targetIsFolder) {
             faults[row] = value;
     };
     for (size_t row = 0; row < count; ++row)
-        if (faults[row] == nfNone && (ShellCannotName(sources[row]) ||
-                                      ShellCannotName(destinations[row])))
+        if (faults[row] == nfNone &&
+            (ShellCannotName(sources[row]) || ShellCannotName(destinations[row])))
             faults[row] = nfShellName;
 
     // What each destination resolves to; equal keys are one file however they are spelled.
@@ -519,8 +517,8 @@ void Deliver(TDeliveryPlan& plan, const TShellCall& call) {
 }
 
 size_t RowsSent(const TDeliveryPlan& plan) {
-    return static_cast<size_t>(std::count_if(plan.Rows.begin(), plan.Rows.end(),
-                                              [](const auto& row) { return row.Outcome == roSent; }));
+    return static_cast<size_t>(std::count_if(
+        plan.Rows.begin(), plan.Rows.end(), [](const auto& row) { return row.Outcome == roSent; }));
 }
 
 std::vector<size_t> RowsToKeep(const TDeliveryPlan& plan) {
@@ -569,7 +567,8 @@ TDeliveryReport ReportOf(const TDeliveryPlan& plan) {
     report.Notice = plan.Cancelled && notSent.empty() && elsewhere.empty() && lost.empty() &&
                     incomplete.empty();
     if (report.Notice) {
-        report.Text = Format(PlanStr(IDS_SEND_CANCELLED).c_str(), total, sent, list(notTried).c_str());
+        report.Text =
+            Format(PlanStr(IDS_SEND_CANCELLED).c_str(), total, sent, list(notTried).c_str());
         return report;
     }
     report.Text = Format(PlanStr(IDS_SEND_PARTIAL).c_str(), total, sent);

@@ -44,10 +44,10 @@ struct TDeliveryRow {
     std::wstring Destination; // the target and the name combined, canonical
     TNameFault Fault = nfNone;
     // Recorded before the call.
-    TFileStamp Before;                     // the source's
-    TFileId SourceId;                      // the source's identity, when HasSourceId
+    TFileStamp Before; // the source's
+    TFileId SourceId;  // the source's identity, when HasSourceId
     bool HasSourceId = false;
-    std::vector<std::wstring> TopEntries;  // a folder source's entries at its top
+    std::vector<std::wstring> TopEntries; // a folder source's entries at its top
     bool DestinationExisted = false;
     TFileStamp DestinationBefore;
     // Places the content may have gone instead (a folder nested in an existing one, a name
@@ -126,7 +126,8 @@ using TShellCall = std::function<int(UINT operation, const std::wstring& from,
 // Records each source, makes the folders the destinations need, calls `call` with the rows whose
 // source is there, sends again the rows after a first failure that the call never reached, and
 // looks at what arrived: each row gets its outcome. Removes a destination file this send made that
-// did not arrive whole, and folders made for it that stayed empty; sets a letter case the call left.
+// did not arrive whole, and folders made for it that stayed empty; sets a letter case the call
+// left.
 void Deliver(TDeliveryPlan& plan, const TShellCall& call);
 
 // The outcome of a row read again from the files (for a plan whose sources were recorded).

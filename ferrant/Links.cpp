@@ -81,7 +81,6 @@ unsigned RandomWord() {
     return value;
 }
 
-
 DWORD MakeLink(TLinkKind kind, const std::wstring& link, const std::wstring& source) {
     return kind == lkShortcut ? MakeShortcut(link, source) : MakeSymbolicLink(link, source);
 }

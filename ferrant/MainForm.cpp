@@ -116,7 +116,8 @@ TMainForm::TMainForm(TArgs args)
              .AcceptFiles = true}),
       FDde(args.Dde), FParams(std::move(args.Params)), FSettingsFile(std::move(args.SettingsFile)),
       FHandOverKey(std::move(args.HandOverKey)), FElevatedProgram(std::move(args.ElevatedProgram)),
-      FElevatedParameters(std::move(args.ElevatedParameters)), FElevatedWaitMs(args.ElevatedWaitMs) {}
+      FElevatedParameters(std::move(args.ElevatedParameters)),
+      FElevatedWaitMs(args.ElevatedWaitMs) {}
 
 TMainForm::~TMainForm() {
     if (FFillIdle)
@@ -540,9 +541,9 @@ void TMainForm::CdHomeActExecute(TAction&) {
 void TMainForm::CdSourceActUpdate(TAction& sender) {
     bool any = !FSources.Empty();
     sender.SetEnabled(any);
-    sender.SetCaption(any ? ShortenPath(DisplayPath(FolderPart(FSources[0])), Scale(KCaptionWidth),
-                                        Font())
-                          : Str(IDS_NONE));
+    sender.SetCaption(
+        any ? ShortenPath(DisplayPath(FolderPart(FSources[0])), Scale(KCaptionWidth), Font())
+            : Str(IDS_NONE));
 }
 
 void TMainForm::CdSourceActExecute(TAction&) {

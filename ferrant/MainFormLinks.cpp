@@ -56,8 +56,8 @@ TLinkPlace PlaceOf(const std::wstring& link) {
 }
 
 bool Changed(const TLinkPlace& before, const TLinkPlace& after) {
-    return after.Exists && (!before.Exists || !(before.Id == after.Id) ||
-                            before.LastWrite != after.LastWrite);
+    return after.Exists &&
+           (!before.Exists || !(before.Id == after.Id) || before.LastWrite != after.LastWrite);
 }
 
 } // namespace
@@ -167,10 +167,9 @@ void TMainForm::MakeLinks(TLinkKind kind) {
     }
     if (!held)
         KeepRows(kept, names);
-    std::wstring text =
-        Format(LinkStr(IDS_LINK_PARTIAL).c_str(), static_cast<int>(list.size()),
-               static_cast<int>(made),
-               ListForMessage(failed, KListedRows, LinkStr(IDS_MORE_ROWS)).c_str());
+    std::wstring text = Format(LinkStr(IDS_LINK_PARTIAL).c_str(), static_cast<int>(list.size()),
+                               static_cast<int>(made),
+                               ListForMessage(failed, KListedRows, LinkStr(IDS_MORE_ROWS)).c_str());
     if (onlyCancelled)
         throw EVesmoNotice(text);
     throw EVesmoError(text);

@@ -108,20 +108,20 @@ void TMainForm::Send(UINT operation) {
         // The shell's questions and progress let other input in: a list that arrives meanwhile
         // waits until the send is through, so the rows sent stay the rows shown.
         TBusy busy(FBusy);
-        Deliver(plan, [this](UINT op, const std::wstring& from, const std::wstring& to,
-                             bool& aborted) {
-            SHFILEOPSTRUCTW shell{};
-            shell.hwnd = Handle();
-            shell.wFunc = op;
-            shell.pFrom = from.c_str();
-            shell.pTo = to.c_str();
-            shell.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR;
-            TShellWindowsSeen windows;
-            int result = ::SHFileOperationW(&shell);
-            // Some systems report a failing row as cancelled without asking anyone.
-            aborted = shell.fAnyOperationsAborted != FALSE && windows.Any();
-            return result;
-        });
+        Deliver(plan,
+                [this](UINT op, const std::wstring& from, const std::wstring& to, bool& aborted) {
+                    SHFILEOPSTRUCTW shell{};
+                    shell.hwnd = Handle();
+                    shell.wFunc = op;
+                    shell.pFrom = from.c_str();
+                    shell.pTo = to.c_str();
+                    shell.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR;
+                    TShellWindowsSeen windows;
+                    int result = ::SHFileOperationW(&shell);
+                    // Some systems report a failing row as cancelled without asking anyone.
+                    aborted = shell.fAnyOperationsAborted != FALSE && windows.Any();
+                    return result;
+                });
     }
     if (RowsSent(plan) > 0)
         SetLastTarget(target);

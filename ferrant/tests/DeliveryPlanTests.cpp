@@ -33,10 +33,9 @@ struct TStoppingShell {
         std::vector<std::wstring> sources = Split(from), destinations = Split(to);
         for (size_t i = 0; i < sources.size(); ++i) {
             bool fails = std::find(FailOn.begin(), FailOn.end(), sources[i]) != FailOn.end();
-            if (fails || !(op == FO_COPY ? ::CopyFileW(sources[i].c_str(), destinations[i].c_str(),
-                                                       TRUE)
-                                         : ::MoveFileW(sources[i].c_str(),
-                                                       destinations[i].c_str())))
+            if (fails ||
+                !(op == FO_COPY ? ::CopyFileW(sources[i].c_str(), destinations[i].c_str(), TRUE)
+                                : ::MoveFileW(sources[i].c_str(), destinations[i].c_str())))
                 return ERROR_ACCESS_DENIED;
         }
         return 0;
@@ -80,8 +79,8 @@ TEST(DeliveryPlan, ShortAliasesAndShellNames) {
         const wchar_t* Path;
         bool Cannot;
     } const names[] = {
-        {L"C:\\x\\same.txt.", true},   {L"C:\\x\\x.txt ", true},   {L"C:\\x\\nul.txt", true},
-        {L"C:\\con\\a.txt", true},     {L"\\\\?\\C:\\x\\a. ", true}, {L"C:\\x\\a.txt", false},
+        {L"C:\\x\\same.txt.", true},    {L"C:\\x\\x.txt ", true},      {L"C:\\x\\nul.txt", true},
+        {L"C:\\con\\a.txt", true},      {L"\\\\?\\C:\\x\\a. ", true},  {L"C:\\x\\a.txt", false},
         {L"C:\\x\\nullish.txt", false}, {L"\\\\s\\share\\com1", true}, {L"a.txt.", false},
     };
     for (const auto& c : names)
@@ -108,11 +107,10 @@ TEST(DeliveryPlan, RowsAfterAStopAreSentAgainAndTheFailureSaysWhy) {
     for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt", L"d.txt"})
         sources.push_back(dir.WriteFile(std::wstring(L"src\\") + name, "x"));
     std::wstring target = dir.MakeDir(L"dst");
-    TDeliveryPlan plan =
-        Plan(FO_MOVE, target, sources, {L"a.txt", L"b.txt", L"c.txt", L"d.txt"});
+    TDeliveryPlan plan = Plan(FO_MOVE, target, sources, {L"a.txt", L"b.txt", L"c.txt", L"d.txt"});
     // b is held by another program: the shell stops there; c and d go in a second call.
-    TFileHandle lock(::CreateFileW(sources[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                   nullptr));
+    TFileHandle lock(
+        ::CreateFileW(sources[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     TStoppingShell shell{{sources[1]}};
     Deliver(plan, std::ref(shell));
     EXPECT_EQ(Outcomes(plan), (std::vector<TRowOutcome>{roSent, roNotSent, roSent, roSent}));

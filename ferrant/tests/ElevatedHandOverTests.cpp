@@ -239,8 +239,8 @@ TEST(HandOverPipe, AListFromAnyoneButTheParentIsRefused) {
         PumpUntil([&] { return ::WaitNamedPipeW(HandOverPipeName(key).c_str(), 50); }, 20000));
     // This process starts the instance, so it is its parent, running the same program; the
     // pipe's server is not its parent.
-    TUniqueHandleH instance = StartProcess(
-        Self() + L" --gtest_filter=FerrantElevated.Instance " + HandOverArgument(key));
+    TUniqueHandleH instance =
+        StartProcess(Self() + L" --gtest_filter=FerrantElevated.Instance " + HandOverArgument(key));
     ASSERT_TRUE(instance);
     EXPECT_TRUE(
         PumpUntil([&] { return ::WaitForSingleObject(instance.Get(), 0) == WAIT_OBJECT_0; }, 30000))

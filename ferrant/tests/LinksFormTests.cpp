@@ -325,8 +325,9 @@ TEST_F(FerrantLinks, SymbolicLinksOnAVolumeWithoutThemShowTheErrorAndKeepOldFile
     Run(Form->MksymlnkAct);
     const auto& seen = answers.Join();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].Text, L"1 件中 0 件のリンクを作成しました。次のリンクは作成できませんでした:\na.txt (" +
-                                LinkErrorText(ERROR_NOT_SUPPORTED) + L")");
+    EXPECT_EQ(seen[1].Text,
+              L"1 件中 0 件のリンクを作成しました。次のリンクは作成できませんでした:\na.txt (" +
+                  LinkErrorText(ERROR_NOT_SUPPORTED) + L")");
     // The row stays with its name, ready for another try; nothing made, nothing stored.
     EXPECT_FALSE(Form->Closed());
     EXPECT_EQ(Form->Sources().Items(), std::vector<std::wstring>{a});
@@ -514,7 +515,9 @@ TEST_F(FerrantLinks, TheElevatedInstanceKeepsTheRulesByItselfAndItsAnswerIsLearn
     } const cases[] = {
         {"a folder that is not there", {{a, Dir / L"missing\\a.lnk"}}, 0, ERROR_PATH_NOT_FOUND},
         {"a link over its own source", {{a, a}}, 0, ERROR_INVALID_DATA},
-        {"two links to one place", {{a, Dir / L"dst\\x.lnk"}, {a, Dir / L"DST\\X.LNK"}}, 0,
+        {"two links to one place",
+         {{a, Dir / L"dst\\x.lnk"}, {a, Dir / L"DST\\X.LNK"}},
+         0,
          ERROR_INVALID_DATA},
         {"a document in the link's place", {{a, document}}, 0, ERROR_FILE_EXISTS},
         {"an existing link, declined", {{a, oldLink}}, IDNO, ERROR_CANCELLED},
@@ -549,7 +552,8 @@ TEST_F(FerrantLinks, TheLinkInstanceTakesNoListFromAParentThatIsAnotherProgram) 
     ASSERT_TRUE(FileExists(FerrantExe())) << "build Ferrant first";
     std::wstring a = Dir.WriteFile(L"src\\a.txt", "a");
     std::wstring document = Dir.WriteFile(L"dst\\report.docx", "document");
-    for (const TLinkList& list : {TLinkList{{a, Dir / L"dst\\evil.lnk"}}, TLinkList{{a, document}}}) {
+    for (const TLinkList& list :
+         {TLinkList{{a, Dir / L"dst\\evil.lnk"}}, TLinkList{{a, document}}}) {
         THandOverServer server;
         TUniqueHandleH instance =
             StartProcess(L"\"" + FerrantExe() + L"\" " + HandOverArgument(server.Key()));

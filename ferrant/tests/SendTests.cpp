@@ -490,9 +490,9 @@ TEST_F(FerrantSend, EachRowsOwnContentArrivesUnderItsOwnNameOrIsToldWhyNot) {
         {"a name that makes the folder another row's name is",
          [&](const std::wstring& base) {
              writeAB(base);
-             return TArrangement{{{base + L"\\src\\a.txt", L"x"},
-                                  {base + L"\\src\\b.txt", L"x\\a.txt"}},
-                                 base + L"\\dst"};
+             return TArrangement{
+                 {{base + L"\\src\\a.txt", L"x"}, {base + L"\\src\\b.txt", L"x\\a.txt"}},
+                 base + L"\\dst"};
          },
          [&](const std::wstring& base, UINT op, const TCatchErrors& errors, TMainForm& form,
              const std::string& why) {
@@ -505,15 +505,16 @@ TEST_F(FerrantSend, EachRowsOwnContentArrivesUnderItsOwnNameOrIsToldWhyNot) {
          [&](const std::wstring& base) {
              WriteAt(base + L"\\src\\F\\f.txt", "f");
              WriteAt(base + L"\\other\\a.txt", "a");
-             return TArrangement{{{base + L"\\src\\F", L"G"},
-                                  {base + L"\\other\\a.txt", L"F\\a.txt"}},
-                                 base + L"\\src"};
+             return TArrangement{
+                 {{base + L"\\src\\F", L"G"}, {base + L"\\other\\a.txt", L"F\\a.txt"}},
+                 base + L"\\src"};
          },
          [&](const std::wstring& base, UINT, const TCatchErrors& errors, TMainForm& form,
              const std::string& why) {
-             EXPECT_EQ(errors.Messages,
-                       std::vector<std::wstring>{
-                           KRefused + L"a.txt (送り先が、送る（またはほかの行で送る）フォルダの中です)"})
+             EXPECT_EQ(
+                 errors.Messages,
+                 std::vector<std::wstring>{
+                     KRefused + L"a.txt (送り先が、送る（またはほかの行で送る）フォルダの中です)"})
                  << why;
              EXPECT_FALSE(form.Closed()) << why;
              EXPECT_EQ(ReadFileBytes(base + L"\\src\\F\\f.txt"), "f") << why;
@@ -529,12 +530,14 @@ TEST_F(FerrantSend, EachRowsOwnContentArrivesUnderItsOwnNameOrIsToldWhyNot) {
              const std::string& why) {
              EXPECT_EQ(ReadFileBytes(base + L"\\dst\\a.txt"), "a") << why;
              if (op == FO_COPY) {
-                 EXPECT_EQ(errors.Messages,
-                           std::vector<std::wstring>{KRefused + L"a.txt (送り先が送る項目と同じです)"})
+                 EXPECT_EQ(
+                     errors.Messages,
+                     std::vector<std::wstring>{KRefused + L"a.txt (送り先が送る項目と同じです)"})
                      << why;
                  EXPECT_EQ(ListedName(base + L"\\dst\\a.txt"), L"a.txt") << why;
              } else {
-                 EXPECT_TRUE(errors.Messages.empty()) << why << testing::PrintToString(errors.Messages);
+                 EXPECT_TRUE(errors.Messages.empty())
+                     << why << testing::PrintToString(errors.Messages);
                  EXPECT_TRUE(form.Closed()) << why;
                  EXPECT_EQ(ListedName(base + L"\\dst\\a.txt"), L"A.TXT") << why;
              }
@@ -557,10 +560,11 @@ TEST_F(FerrantSend, EachRowsOwnContentArrivesUnderItsOwnNameOrIsToldWhyNot) {
              }
              // Put inside the existing folder instead: said so, with the place.
              ASSERT_EQ(ReadFileBytes(base + L"\\dst\\F\\F\\f.txt"), "f") << why;
-             EXPECT_EQ(errors.Messages,
-                       std::vector<std::wstring>{
-                           L"1 件中 0 件を送りました。次の項目は送り先とは別の場所に届きました:\nF → " +
-                           base + L"\\dst\\F\\F"})
+             EXPECT_EQ(
+                 errors.Messages,
+                 std::vector<std::wstring>{
+                     L"1 件中 0 件を送りました。次の項目は送り先とは別の場所に届きました:\nF → " +
+                     base + L"\\dst\\F\\F"})
                  << why;
              EXPECT_FALSE(form.Closed()) << why;
          }},
@@ -622,7 +626,7 @@ TEST_F(FerrantSend, NamesTheShellWouldReadAsAnotherFileAreRefusedAndTheirNeighbo
         shell.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMATION | FOF_SILENT;
         int result = ::SHFileOperationW(&shell);
         std::cout << "[ note ] the shell's copy with \\\\?\\ paths: result " << result << ", "
-                  << (FileExists(to)                  ? "copied"
+                  << (FileExists(to)            ? "copied"
                       : !EntriesOf(cwd).empty() ? "copied into the current folder instead"
                                                 : "nothing copied")
                   << "\n";
@@ -642,7 +646,8 @@ TEST_F(FerrantSend, NamesTheShellWouldReadAsAnotherFileAreRefusedAndTheirNeighbo
     };
     // Copy, move, shortcut and symbolic link, by their keys.
     const std::pair<WORD, std::wstring> actions[] = {
-        {'C', KRefused}, {'M', KRefused},
+        {'C', KRefused},
+        {'M', KRefused},
         {'L', L"次のリンクは作成できません。名前か送り先を直してください:\n"},
         {'S', L"次のリンクは作成できません。名前か送り先を直してください:\n"}};
     int run = 0;
@@ -674,11 +679,12 @@ TEST_F(FerrantSend, NamesTheShellWouldReadAsAnotherFileAreRefusedAndTheirNeighbo
                 Application().ProcessMessages();
             }
             std::wstring shown = c.Odd;
-            EXPECT_EQ(errors.Messages,
-                      std::vector<std::wstring>{
-                          header + shown +
-                          L" (名前の末尾のドットや空白、または nul や con などの名前は、シェルの操作では"
-                          L"別のファイルを指すため扱えません)"})
+            EXPECT_EQ(
+                errors.Messages,
+                std::vector<std::wstring>{
+                    header + shown +
+                    L" (名前の末尾のドットや空白、または nul や con などの名前は、シェルの操作では"
+                    L"別のファイルを指すため扱えません)"})
                 << why;
             EXPECT_FALSE(Form->Closed()) << why;
             EXPECT_EQ(ReadExact(odd), "selected") << why;
@@ -703,8 +709,8 @@ TEST_F(FerrantSend, AHandOverDuringTheShellsQuestionWaitsUntilTheSendIsThrough) 
     } formFirst{Form};
     std::wstring base = Dir.MakeDir(L"reentry");
     for (int i = 0; i < 3; ++i)
-        Sources.push_back(Dir.WriteFile(L"reentry\\src\\" + std::wstring(1, L'a' + i) + L".txt",
-                                        KContents[i]));
+        Sources.push_back(
+            Dir.WriteFile(L"reentry\\src\\" + std::wstring(1, L'a' + i) + L".txt", KContents[i]));
     Target = Dir.MakeDir(L"reentry\\dst");
     Dir.WriteFile(L"reentry\\dst\\b.txt", "old");
     std::vector<std::wstring> later = {Dir.WriteFile(L"reentry\\later\\z.txt", "z"),
