@@ -166,7 +166,6 @@ class TMainForm : public TForm {
     void ReplaceActExecute(TAction& sender);
     // The two link actions' common steps (in MainFormLinks.cpp).
     void MakeLinks(TLinkKind kind);
-    void ShowLinkError(DWORD code);
     // The elevated instance's work: takes the list from its parent's pipe, makes the links,
     // answers, and closes the window.
     void TakeHandOver();

@@ -175,11 +175,6 @@ void TMainForm::MakeLinks(TLinkKind kind) {
     throw EVesmoError(text);
 }
 
-void TMainForm::ShowLinkError(DWORD code) {
-    ::MessageBoxW(Handle(), LinkErrorText(code).c_str(), Application().Title().c_str(),
-                  MB_OK | MB_ICONERROR);
-}
-
 bool TMainForm::ConfirmOverwrite(TLinkList& list) {
     std::wstring caption = Application().Title();
     return ConfirmOverwriteLines(list, [&](const std::wstring& link, bool several) {

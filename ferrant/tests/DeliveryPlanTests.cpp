@@ -23,7 +23,7 @@ std::vector<std::wstring> Split(const std::wstring& list) {
 }
 
 // A shell that copies or moves pair by pair and stops at the first pair that fails, as this
-// platform's does; `failAt` names sources it fails on.
+// platform's does; `FailOn` names the sources it fails on.
 struct TStoppingShell {
     std::vector<std::wstring> FailOn;
     int Calls = 0;
