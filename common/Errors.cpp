@@ -47,6 +47,16 @@ std::wstring LoadStr(HINSTANCE instance, UINT id) {
     return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
 }
 
+bool IsNotice(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EVesmoNotice&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::wstring ExceptionMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);

@@ -17,6 +17,15 @@ class EVesmoError : public std::exception {
     std::wstring FMessage;
 };
 
+// Something the user is told that is no failure (for instance what a cancelled operation left):
+// shown like an error, with the information icon.
+class EVesmoNotice : public EVesmoError {
+  public:
+    using EVesmoError::EVesmoError;
+};
+// The exception is an EVesmoNotice.
+bool IsNotice(std::exception_ptr error);
+
 // The system's message text for an error code (Win32 or HRESULT), without the trailing line break.
 std::wstring SysErrorMessage(DWORD code);
 

@@ -2,6 +2,7 @@
 
 #include "Delivery.h"
 #include "Errors.h"
+#include "Paths.h"
 
 #include <bcrypt.h>
 #include <sddl.h>
@@ -23,7 +24,7 @@ bool IsKey(const std::wstring& text) {
            });
 }
 
-bool IsAbsoluteLinePath(const std::wstring& path) {
+bool IsListPath(const std::wstring& path) {
     bool drive = path.size() >= 3 && ((path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z') &&
                  path[1] == L':' && path[2] == L'\\';
     bool unc = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'\\';
@@ -191,7 +192,7 @@ bool ParseLinkLines(ULONG_PTR op, const std::wstring& text, THandOver& result) {
         if (separator == std::wstring::npos)
             return false;
         TLinkLine link{line.substr(0, separator), line.substr(separator + 1)};
-        if (!IsAbsoluteLinePath(link.Source) || !IsAbsoluteLinePath(link.Link))
+        if (!IsListPath(link.Source) || !IsListPath(link.Link))
             return false;
         parsed.Lines.push_back(std::move(link));
         start =
@@ -215,6 +216,26 @@ ULONGLONG ProcessCreationTime(DWORD processId) {
     return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
+std::wstring ProcessImagePath(DWORD processId) {
+    TUniqueHandleH process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process)
+        return L"";
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!::QueryFullProcessImageNameW(process.Get(), 0, path.data(), &size))
+        return L"";
+    path.resize(size);
+    return path;
+}
+
+bool RunsThisProgram(DWORD processId) {
+    std::wstring other = ProcessImagePath(processId);
+    std::wstring own = ProcessImagePath(::GetCurrentProcessId());
+    TFileId a, b;
+    return !other.empty() && !own.empty() && FileIdOf(other, true, a) && FileIdOf(own, true, b) &&
+           a == b;
+}
+
 TProcessStamp ParentProcess() {
     TFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
@@ -234,6 +255,9 @@ TProcessStamp ParentProcess() {
     ULONGLONG selfCreated = ProcessCreationTime(self);
     // A process made after this one cannot have started it: its identifier was reused.
     if (parentCreated == 0 || selfCreated == 0 || parentCreated > selfCreated)
+        return {};
+    // Any other program could start this one and serve a pipe of its own choosing.
+    if (!RunsThisProgram(parent))
         return {};
     return {parent, parentCreated};
 }

@@ -7,8 +7,9 @@
 // this user and to elevated administrators (an elevation by another account runs as that
 // account), and starts the elevated instance with the one argument "/linkpipe:<key>". It takes
 // as client only the process it started. The elevated instance connects at identification level
-// (the server cannot act with its rights) and talks only to a server that is its parent: same
-// process identifier and creation time.
+// (the server cannot act with its rights) and talks only to a server that is its parent (same
+// process identifier and creation time) and runs this same program file (same file identity):
+// any other program could start an instance with a key and serve that pipe itself.
 //
 // On the wire, numbers are 32-bit little-endian:
 //   request, first to elevated: KHandOverMagic, the operation (5 shortcuts, 6 symbolic links),
@@ -67,8 +68,12 @@ struct TProcessStamp {
 };
 // The process's creation time; 0 when it cannot be opened or has ended.
 ULONGLONG ProcessCreationTime(DWORD processId);
+// The full path of the program the process runs; "" when it cannot be asked.
+std::wstring ProcessImagePath(DWORD processId);
+// The process runs the program file this process runs (compared by file identity).
+bool RunsThisProgram(DWORD processId);
 // The process that started this one, from a process snapshot, trusted only when it was created
-// before this one and still runs; empty otherwise.
+// before this one, still runs and runs this same program; empty otherwise.
 TProcessStamp ParentProcess();
 
 // How the first instance's side ended.

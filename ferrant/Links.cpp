@@ -3,6 +3,7 @@
 #include "Delivery.h"
 #include "Errors.h"
 #include "Handles.h"
+#include "Paths.h"
 #include "ShellLink.h"
 #include "WndInfo.h"
 
@@ -22,7 +23,8 @@ TLinkList BuildLinkList(TLinkKind kind, const std::vector<std::wstring>& sources
     TLinkList list;
     list.reserve(sources.size());
     for (size_t i = 0; i < sources.size(); ++i)
-        list.push_back({sources[i], LinkPathFor(kind, folder, i < names.size() ? names[i] : L"")});
+        list.push_back(
+            {sources[i], LinkPathFor(kind, folder, i < names.size() ? names[i] : L""), i});
     return list;
 }
 
@@ -44,7 +46,7 @@ std::wstring OverwriteQuestion(const std::wstring& linkPath) {
     return FileNamePart(linkPath) + L" はすでに存在します。\n\r上書きしますか？";
 }
 
-void ConfirmOverwriteLines(TLinkList& list,
+bool ConfirmOverwriteLines(TLinkList& list,
                            const std::function<TOverwriteAnswer(const std::wstring&, bool)>& ask) {
     bool several = list.size() >= 2;
     TOverwriteAnswer last = oaOther;
@@ -60,12 +62,13 @@ void ConfirmOverwriteLines(TLinkList& list,
         last = ask(list[i].Link, several);
         if (last == oaCancel) {
             list.clear();
-            return;
+            return false;
         }
         // Only a Yes replaces a file: Escape, a closed or a failed box decline.
         if (last != oaYes && last != oaYesToAll)
             list.erase(list.begin() + static_cast<ptrdiff_t>(i));
     }
+    return true;
 }
 
 namespace {
@@ -78,21 +81,33 @@ unsigned RandomWord() {
     return value;
 }
 
-bool Exists(const std::wstring& path) {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 DWORD MakeLink(TLinkKind kind, const std::wstring& link, const std::wstring& source) {
     return kind == lkShortcut ? MakeShortcut(link, source) : MakeSymbolicLink(link, source);
 }
 
 // Removes a link made under a temporary name; a directory link is removed as a folder.
 void RemoveLink(const std::wstring& path) {
-    if (!::DeleteFileW(path.c_str()))
-        ::RemoveDirectoryW(path.c_str());
+    if (!::DeleteFileW(FileCallPath(path).c_str()))
+        ::RemoveDirectoryW(FileCallPath(path).c_str());
 }
 
 } // namespace
+
+bool EntryExists(const std::wstring& path) {
+    return ::GetFileAttributesW(FileCallPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsLinkOfKind(TLinkKind kind, const std::wstring& path) {
+    DWORD attributes = ::GetFileAttributesW(FileCallPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (kind == lkSymbolicLink)
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !HasLinkExtension(path))
+        return false;
+    TShellLink link;
+    return link.Load(path, STGM_READ);
+}
 
 std::wstring TemporaryLinkName(TLinkKind kind, const std::wstring& linkPath) {
     std::wstring folder = LinkFolder(linkPath);
@@ -100,7 +115,7 @@ std::wstring TemporaryLinkName(TLinkKind kind, const std::wstring& linkPath) {
         std::wstring name = folder + Format(L"~vesmo%08x.tmp", RandomWord());
         if (kind == lkShortcut)
             name += L".lnk";
-        if (!Exists(name))
+        if (!EntryExists(name))
             return name;
     }
 }
@@ -111,11 +126,12 @@ DWORD CreateLink(TLinkKind kind, const TLinkLine& line) {
     std::wstring temporary = TemporaryLinkName(kind, line.Link);
     DWORD result = MakeLink(kind, temporary, line.Source);
     if (result != 0) {
-        if (Exists(temporary))
+        if (EntryExists(temporary))
             RemoveLink(temporary);
         return result;
     }
-    if (::MoveFileExW(temporary.c_str(), line.Link.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (::MoveFileExW(FileCallPath(temporary).c_str(), FileCallPath(line.Link).c_str(),
+                      MOVEFILE_REPLACE_EXISTING))
         return 0;
     DWORD error = ::GetLastError();
     RemoveLink(temporary);

@@ -17,7 +17,10 @@ enum TLinkKind { lkShortcut, lkSymbolicLink };
 struct TLinkLine {
     std::wstring Source;
     std::wstring Link;
-    bool operator==(const TLinkLine&) const = default;
+    size_t Row = 0; // the grid row it came from; not carried to the elevated instance
+    bool operator==(const TLinkLine& other) const {
+        return Source == other.Source && Link == other.Link;
+    }
 };
 using TLinkList = std::vector<TLinkLine>;
 
@@ -40,8 +43,8 @@ std::wstring OverwriteQuestion(const std::wstring& linkPath);
 // link and whether the five-button form applies (two or more lines at entry). Only Yes and Yes to
 // all keep a line; Cancel clears the list; every other answer (No, No to all, a box closed
 // otherwise or failing) drops it. Nothing on disk changes: the approved lines stay, and their old
-// files are replaced only when created.
-void ConfirmOverwriteLines(TLinkList& list,
+// files are replaced only when created. False when the user cancelled.
+bool ConfirmOverwriteLines(TLinkList& list,
                            const std::function<TOverwriteAnswer(const std::wstring&, bool)>& ask);
 
 // A free name in the link's folder for the new link before it replaces the old file; ends in
@@ -52,6 +55,12 @@ std::wstring TemporaryLinkName(TLinkKind kind, const std::wstring& linkPath);
 // with one replacing rename; on any failure the temporary link is removed and the old file
 // stays (the rename's Win32 code is given then). Throws as the makers do.
 DWORD CreateLink(TLinkKind kind, const TLinkLine& line);
+
+// The entry at the path is a link of the kind: a shortcut file that loads as one, or a symbolic
+// link. Only such an entry is replaced by a new link.
+bool IsLinkOfKind(TLinkKind kind, const std::wstring& path);
+// Anything is at the path (a file, a folder, a link, also a dangling one).
+bool EntryExists(const std::wstring& path);
 
 // The system's message for the code, without trailing control characters, blanks and ".".
 std::wstring LinkErrorText(DWORD code);

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Errors.h"
 #include "InputBox.h"
+#include "NameChecks.h"
 #include "PathShorten.h"
 #include "resource.h"
 
@@ -115,6 +116,7 @@ TMainForm::TMainForm(TArgs args)
              .AcceptFiles = true}),
       FDde(args.Dde), FParams(std::move(args.Params)), FSettingsFile(std::move(args.SettingsFile)),
       FHandOverKey(std::move(args.HandOverKey)), FElevatedProgram(std::move(args.ElevatedProgram)),
+      FElevatedParameters(std::move(args.ElevatedParameters)),
       FElevatedWaitMs(args.ElevatedWaitMs) {}
 
 TMainForm::~TMainForm() {
@@ -404,16 +406,23 @@ void TMainForm::FormResize() {
 
 // ---- Intakes
 
-void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
-    FSources.Assign(paths);
+void TMainForm::TakeIntake(std::vector<std::wstring> paths) {
+    if (FBusy) {
+        FHeldIntake = std::move(paths);
+        return;
+    }
+    FSources.Assign(std::move(paths));
     ShowSources();
+}
+
+void TMainForm::WMDropFiles(const std::vector<std::wstring>& paths) {
+    TakeIntake(paths);
 }
 
 void TMainForm::DdeServerConvExecuteMacro(TDdeServerConv&, const TStringList& lines) {
     // From the first hand-over on, every intake keeps its own order.
     FSources.SetSorted(false);
-    FSources.Assign(lines.Items());
-    ShowSources();
+    TakeIntake(lines.Items());
 }
 
 void TMainForm::ShowSources() {
@@ -453,7 +462,12 @@ void TMainForm::FolderViewChange(TShellTreeView&, HTREEITEM node) {
 void TMainForm::ShowTargetPath() {
     RECT bar = StatusBar->ClientRect();
     int width = bar.right - Scale(KStatusCountWidth) - 2 * bar.bottom;
-    StatusBar->SetPanelText(1, ShortenPath(FolderView->Path(), width, Font()));
+    // A virtual folder (the computer folder) by the name the user sees, not its class path.
+    std::wstring path = FolderView->Path();
+    TShellFolder* folder = FolderView->SelectedFolder();
+    if (folder && !IsFullFileSystemPath(path))
+        path = folder->DisplayName();
+    StatusBar->SetPanelText(1, ShortenPath(path, width, Font()));
 }
 
 void TMainForm::ChangeFolder(const std::wstring& path) {
@@ -485,11 +499,17 @@ void TMainForm::OpenTargetActExecute(TAction&) {
 }
 
 void TMainForm::MkdirActUpdate(TAction& sender) {
-    sender.SetEnabled(TargetTakesItems());
+    // Only a folder of the file system takes a new folder; before the fill the tree stands
+    // where the fill leaves it, on the computer folder, which takes none.
+    TShellFolder* folder = FFilled ? FolderView->SelectedFolder() : nullptr;
+    sender.SetEnabled(folder && folder->Attributes(SFGAO_FILESYSTEM) != 0 &&
+                      IsFullFileSystemPath(folder->PathName()));
 }
 
 void TMainForm::MkdirActExecute(TAction&) {
-    if (!TargetReady())
+    FillFolderView();
+    MkdirActUpdate(*MkdirAct);
+    if (!MkdirAct->Enabled())
         return;
     std::optional<std::wstring> name =
         InputBox({.Caption = Str(IDS_MKDIR_CAPTION), .Prompt = Str(IDS_MKDIR_PROMPT)});
@@ -533,8 +553,9 @@ void TMainForm::CdHomeActExecute(TAction&) {
 void TMainForm::CdSourceActUpdate(TAction& sender) {
     bool any = !FSources.Empty();
     sender.SetEnabled(any);
-    sender.SetCaption(any ? ShortenPath(FolderPart(FSources[0]), Scale(KCaptionWidth), Font())
-                          : Str(IDS_NONE));
+    sender.SetCaption(
+        any ? ShortenPath(DisplayPath(FolderPart(FSources[0])), Scale(KCaptionWidth), Font())
+            : Str(IDS_NONE));
 }
 
 void TMainForm::CdSourceActExecute(TAction&) {
@@ -628,7 +649,7 @@ void TMainForm::NameGridSelectCell(TStringGrid&, int, int, bool&) {
 int TMainForm::SourceIconIndex(int row) {
     const std::wstring& path = FSources[row];
     // A source deleted since it was listed shows no icon; the shell's lookup is done once.
-    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (::GetFileAttributesW(FileCallPath(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
         FIcons.erase(path);
         return -1;
     }

@@ -21,6 +21,7 @@
 #include "VBRegexp.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,18 @@ struct TFolderFilter {
 // level is itself a class (then that is the control panel and no other folder is meant).
 std::wstring ControlPanelFolderOf(const std::wstring& controlPanelPath);
 
+// Marks a flag for the life of a scope.
+class TBusy {
+  public:
+    explicit TBusy(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TBusy() { FFlag = false; }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+  private:
+    bool& FFlag;
+};
+
 class TMainForm : public TForm {
   public:
     struct TArgs {
@@ -47,6 +60,8 @@ class TMainForm : public TForm {
         // The program started for a hand-over and how long its connection is awaited; empty:
         // this program.
         std::wstring ElevatedProgram;
+        // Put before the pipe's argument on the started program's command line.
+        std::wstring ElevatedParameters;
         DWORD ElevatedWaitMs = 60000;
     };
     explicit TMainForm(TArgs args);
@@ -82,8 +97,8 @@ class TMainForm : public TForm {
     void FindStop();
 
     // Asks about the lines whose link file exists; drops the declined ones, clears the list on
-    // Cancel.
-    void ConfirmOverwrite(TLinkList& list);
+    // Cancel and gives false then.
+    bool ConfirmOverwrite(TLinkList& list);
     // Starts the elevated instance, hands it the lines over a pipe of this run and waits for its
     // answer with the window hidden, answering messages meanwhile. A start that failed gives
     // heNotStarted and its code (ERROR_CANCELLED when the user declined).
@@ -154,7 +169,6 @@ class TMainForm : public TForm {
     void ReplaceActExecute(TAction& sender);
     // The two link actions' common steps (in MainFormLinks.cpp).
     void MakeLinks(TLinkKind kind);
-    void ShowLinkError(DWORD code);
     // The elevated instance's work: takes the list from its parent's pipe, makes the links,
     // answers, and closes the window.
     void TakeHandOver();
@@ -165,6 +179,11 @@ class TMainForm : public TForm {
     // One message naming the rows with a fault and why (the header resource around the list);
     // throws it when there is any.
     void RefuseFaults(const std::vector<TNameFault>& faults, UINT header) const;
+    // An intake that arrived while a send or link action used the rows: taken now, in place of
+    // the rows. False when none waits.
+    bool TakeHeldIntake();
+    // Replaces the sources by an intake's paths, or holds them while the rows are in use.
+    void TakeIntake(std::vector<std::wstring> paths);
     // Keeps the rows given (indexes in order) with the names given, drops the others.
     void KeepRows(const std::vector<size_t>& rows, const std::vector<std::wstring>& names);
     void MkdirActExecute(TAction& sender);
@@ -190,9 +209,12 @@ class TMainForm : public TForm {
     int FFillIdle = 0; // the handler that fills the tree, until it ran
     std::wstring FHandOverKey;
     std::wstring FElevatedProgram;
+    std::wstring FElevatedParameters;
     DWORD FElevatedWaitMs;
     TProcessStamp FParent;
     bool FHandingOver = false; // waiting for the elevated instance: the window stays
+    bool FBusy = false;        // a send or link action is using the rows
+    std::optional<std::vector<std::wstring>> FHeldIntake;
     TSourceList FSources;
     std::wstring FLastTarget;
     bool FModified = false;

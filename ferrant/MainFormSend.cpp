@@ -1,6 +1,8 @@
-// The main window's copy and move: the names checked before the shell's operation, what arrived
-// looked at after it, and the rows that did not arrive kept for another try.
+// The main window's copy and move: the plan's checks refuse the send before anything is touched,
+// the shell's operation runs on the plan's rows, and the report says what became of each; the
+// rows that did not arrive stay for another try.
 #include "Delivery.h"
+#include "DeliveryPlan.h"
 #include "Errors.h"
 #include "MainForm.h"
 #include "NameChecks.h"
@@ -9,6 +11,39 @@
 #include <shellapi.h>
 
 namespace {
+
+// Notes whether the shell's operation showed a window of its own on this thread (its question
+// or progress) while it ran: only then is a cancel of it the user's.
+class TShellWindowsSeen {
+  public:
+    TShellWindowsSeen() {
+        Seen() = false;
+        FHook = ::SetWindowsHookExW(WH_CBT, &Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~TShellWindowsSeen() {
+        if (FHook)
+            ::UnhookWindowsHookEx(FHook);
+    }
+    TShellWindowsSeen(const TShellWindowsSeen&) = delete;
+    TShellWindowsSeen& operator=(const TShellWindowsSeen&) = delete;
+    // Unknown where the hook could not be set: counted as seen.
+    bool Any() const { return Seen() || !FHook; }
+
+  private:
+    static bool& Seen() {
+        static thread_local bool seen = false;
+        return seen;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+            if (!(create->lpcs->style & WS_CHILD))
+                Seen() = true;
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK FHook = nullptr;
+};
 
 std::wstring SendStr(UINT id) {
     return LoadStr(::GetModuleHandleW(nullptr), id);
@@ -40,10 +75,20 @@ void TMainForm::RefuseFaults(const std::vector<TNameFault>& faults, UINT header)
     std::vector<std::wstring> rows;
     for (size_t row = 0; row < faults.size(); ++row)
         if (faults[row] != nfNone)
-            rows.push_back(FileNamePart(FSources[static_cast<int>(row)]) + L" (" +
+            rows.push_back(FileNamePart(DisplayPath(FSources[static_cast<int>(row)])) + L" (" +
                            SendStr(IDS_NAME_FAULTS + faults[row]) + L")");
     if (!rows.empty())
         throw EVesmoError(Format(SendStr(header).c_str(), RowList(rows).c_str()));
+}
+
+bool TMainForm::TakeHeldIntake() {
+    if (!FHeldIntake)
+        return false;
+    std::vector<std::wstring> paths = std::move(*FHeldIntake);
+    FHeldIntake.reset();
+    FSources.Assign(std::move(paths));
+    ShowSources();
+    return true;
 }
 
 void TMainForm::Send(UINT operation) {
@@ -51,61 +96,46 @@ void TMainForm::Send(UINT operation) {
     std::vector<std::wstring> names = GridNames();
     std::vector<std::wstring> sources(FSources.Items().begin(),
                                       FSources.Items().begin() + names.size());
-    std::vector<std::wstring> destinations;
-    for (const std::wstring& name : names)
-        destinations.push_back(CombinePath(target, name));
-
-    // Every name is checked before anything is touched; one fault refuses the whole send.
-    std::vector<TNameFault> faults = CheckNames(names, destinations, IsFileSystemFolder(target));
-    // A move onto its own place changes nothing; onto another row's source it would lose it.
-    std::vector<bool> over = RowsOverSources(sources, destinations, operation == FO_MOVE);
-    std::vector<bool> clash = KindClashes(sources, destinations);
-    for (size_t row = 0; row < faults.size(); ++row)
-        if (faults[row] == nfNone)
-            faults[row] = over[row] ? nfOverSource : clash[row] ? nfKindClash : nfNone;
+    TDeliveryPlan plan = PlanDelivery(operation, target, sources, names);
+    // Every row is checked before anything is touched; one fault refuses the whole send.
+    CheckPlan(plan, IsFileSystemFolder(target));
+    std::vector<TNameFault> faults;
+    for (const TDeliveryRow& row : plan.Rows)
+        faults.push_back(row.Fault);
     RefuseFaults(faults, IDS_SEND_REFUSED);
 
-    // The shell is given the paths as the checks saw them, and folders it would need exist.
-    std::vector<std::wstring> made, from, to;
-    std::vector<bool> tried(names.size(), false);
-    std::vector<TFileStamp> before(names.size());
-    for (size_t row = 0; row < names.size(); ++row) {
-        destinations[row] = CanonicalPath(destinations[row]);
-        before[row] = StampOf(sources[row]);
-        if (!before[row].Exists || !MakeFolders(FolderPart(destinations[row]), made))
-            continue;
-        tried[row] = true;
-        from.push_back(sources[row]);
-        to.push_back(destinations[row]);
+    {
+        // The shell's questions and progress let other input in: a list that arrives meanwhile
+        // waits until the send is through, so the rows sent stay the rows shown.
+        TBusy busy(FBusy);
+        Deliver(plan,
+                [this](UINT op, const std::wstring& from, const std::wstring& to, bool& aborted) {
+                    SHFILEOPSTRUCTW shell{};
+                    shell.hwnd = Handle();
+                    shell.wFunc = op;
+                    shell.pFrom = from.c_str();
+                    shell.pTo = to.c_str();
+                    shell.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR;
+                    TShellWindowsSeen windows;
+                    int result = ::SHFileOperationW(&shell);
+                    // Some systems report a failing row as cancelled without asking anyone.
+                    aborted = shell.fAnyOperationsAborted != FALSE && windows.Any();
+                    return result;
+                });
     }
-    if (!from.empty()) {
-        std::wstring fromList = DoubleNullList(from), toList = DoubleNullList(to);
-        SHFILEOPSTRUCTW shell{};
-        shell.hwnd = Handle();
-        shell.wFunc = operation;
-        shell.pFrom = fromList.c_str();
-        shell.pTo = toList.c_str();
-        shell.fFlags = FOF_MULTIDESTFILES | FOF_NOCONFIRMMKDIR;
-        // Its answer is not trusted either way: the files are looked at.
-        ::SHFileOperationW(&shell);
-    }
-
-    std::vector<size_t> left;
-    std::vector<std::wstring> leftNames;
-    for (size_t row = 0; row < names.size(); ++row)
-        if (!tried[row] || !RowArrived(operation, sources[row], destinations[row], before[row])) {
-            left.push_back(row);
-            leftNames.push_back(FileNamePart(sources[row]));
-        }
-    RemoveEmptyFolders(made);
-    size_t arrived = names.size() - left.size();
-    if (arrived > 0)
+    if (RowsSent(plan) > 0)
         SetLastTarget(target);
-    if (left.empty()) {
+    TDeliveryReport report = ReportOf(plan);
+    if (TakeHeldIntake()) {
+        // The list that came meanwhile is shown; what the send did is still told.
+    } else if (report.Text.empty()) {
         Close();
         return;
+    } else {
+        KeepRows(RowsToKeep(plan), names);
     }
-    KeepRows(left, names);
-    throw EVesmoError(Format(SendStr(IDS_SEND_PARTIAL).c_str(), static_cast<int>(names.size()),
-                             static_cast<int>(arrived), RowList(leftNames).c_str()));
+    if (report.Notice)
+        throw EVesmoNotice(report.Text);
+    if (!report.Text.empty())
+        throw EVesmoError(report.Text);
 }

@@ -42,8 +42,17 @@ std::wstring_view BodyOf(std::wstring_view name) {
     return name;
 }
 
-// The text upper-cased as the file system folds names.
+ULONGLONG Join(DWORD high, DWORD low) {
+    return (static_cast<ULONGLONG>(high) << 32) | low;
+}
+
 std::wstring UpperKey(const std::wstring& text) {
+    return FoldedCase(text);
+}
+
+} // namespace
+
+std::wstring FoldedCase(const std::wstring& text) {
     std::wstring upper(text.size(), L'\0');
     if (!text.empty())
         ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(),
@@ -51,12 +60,6 @@ std::wstring UpperKey(const std::wstring& text) {
                         nullptr, nullptr, 0);
     return upper;
 }
-
-ULONGLONG Join(DWORD high, DWORD low) {
-    return (static_cast<ULONGLONG>(high) << 32) | low;
-}
-
-} // namespace
 
 bool IsFullFileSystemPath(const std::wstring& path) {
     if (StartsWith(path, KExtended))
@@ -141,6 +144,9 @@ std::wstring CanonicalPath(const std::wstring& path) {
             full = std::move(buffer);
         }
     }
+    // A name part read as a device ("nul.txt") is still that file's name here.
+    if (StartsWith(full, L"\\\\.\\") && !StartsWith(text, L"\\\\.\\"))
+        full = DisplayPath(FileCallPath(text));
     std::replace(full.begin(), full.end(), L'/', L'\\');
     while (full.size() > 3 && full.back() == L'\\')
         full.pop_back();

@@ -22,6 +22,9 @@ enum TNameFault {
     nfDuplicate,     // another row's destination is the same file
     nfOverSource,    // the destination is a listed source
     nfKindClash,     // a folder stands where a file would go, or a file where a folder would
+    nfNested,        // a folder another row's name makes, or inside another row's destination
+    nfBelowSource,   // inside a folder that another row (or this one) sends
+    nfShellName,     // a name the shell's operation would read as another file
 };
 constexpr size_t KMaxNamePart = 255;
 
@@ -43,6 +46,8 @@ std::vector<TNameFault> CheckNames(const std::vector<std::wstring>& names,
 // "." and ".." resolved, trailing dots and blanks of the last part dropped, separators unified,
 // a trailing "\" dropped except at a root.
 std::wstring CanonicalPath(const std::wstring& path);
+// The text upper-cased as the file system folds names.
+std::wstring FoldedCase(const std::wstring& text);
 // Same path for the file system: canonical forms equal without regard to letter case.
 bool SamePath(const std::wstring& a, const std::wstring& b);
 

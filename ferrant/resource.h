@@ -34,3 +34,15 @@
 #define IDS_MORE_ROWS 133
 // The reason of each name fault, at IDS_NAME_FAULTS + its value.
 #define IDS_NAME_FAULTS 140
+// Why a row was not sent, at IDS_NOT_SENT_WHY + its value.
+#define IDS_NOT_SENT_WHY 160
+// The sections of a send's report.
+#define IDS_SEND_NOT_SENT 170
+#define IDS_SEND_NOT_TRIED 171
+#define IDS_SEND_KEPT 172
+#define IDS_SEND_ELSEWHERE 173
+#define IDS_SEND_LOST 174
+#define IDS_SEND_INCOMPLETE 175
+#define IDS_SEND_CANCELLED 176
+#define IDS_LINK_PARTIAL 177
+#define IDS_LINK_NOT_A_LINK 178

@@ -197,7 +197,10 @@ void TApplication::ShowException(std::exception_ptr error) {
         return;
     }
     FErrorBoxOpen = true;
-    ShowErrorBox(ExceptionMessage(error));
+    if (IsNotice(error))
+        MessageDlg(ExceptionMessage(error), MB_OK | MB_ICONINFORMATION);
+    else
+        ShowErrorBox(ExceptionMessage(error));
     FErrorBoxOpen = false;
 }
 

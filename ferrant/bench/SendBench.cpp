@@ -1,8 +1,9 @@
 // Figures for a send of many files (2,000, or the count given as argument): the shell's copy
-// alone as the reference, Ferrant's copy through its window (names checked before, what arrived
-// looked at after), and those checks alone. Run it by hand:
+// alone as the reference, Ferrant's copy through its window (the plan checked before, what arrived
+// looked at after), and the plan's checks and after-check alone. Run it by hand:
 //   build/wine-run build/bench/send_bench.exe
 #include "BenchClock.h"
+#include "DeliveryPlan.h"
 #include "MainForm.h"
 #include "NameChecks.h"
 
@@ -75,17 +76,20 @@ int wmain(int argc, wchar_t** argv) {
     ::SHFileOperationW(&shell);
     double shellSeconds = SecondsNow() - start;
 
-    // The checks alone, over the files the reference copied: before, then after.
+    // The plan's checks alone, over the files the reference copied, then its recording of the
+    // sources and its after-check with a call that does nothing (every row is there already).
     start = SecondsNow();
-    std::vector<TNameFault> faults = CheckNames(names, destinations, IsFileSystemFolder(reference));
-    std::vector<bool> over = RowsOverSources(sources, destinations, false);
-    std::vector<bool> clash = KindClashes(sources, destinations);
+    TDeliveryPlan plan = PlanDelivery(FO_COPY, reference, sources, names);
+    CheckPlan(plan, IsFileSystemFolder(reference));
     double beforeSeconds = SecondsNow() - start;
+    int faultCount = static_cast<int>(std::count_if(
+        plan.Rows.begin(), plan.Rows.end(), [](const TDeliveryRow& row) { return row.Fault; }));
+    for (TDeliveryRow& row : plan.Rows)
+        row.Fault = nfNone;
     start = SecondsNow();
-    int arrived = 0;
-    for (size_t i = 0; i < sources.size(); ++i)
-        arrived += RowArrived(FO_COPY, sources[i], destinations[i], StampOf(sources[i]));
+    Deliver(plan, [](UINT, const std::wstring&, const std::wstring&, bool&) { return 0; });
     double afterSeconds = SecondsNow() - start;
+    int arrived = static_cast<int>(RowsSent(plan));
     RemoveFolder(reference);
 
     // Ferrant's copy through its window, to a new folder.
@@ -98,17 +102,12 @@ int wmain(int argc, wchar_t** argv) {
     start = SecondsNow();
     form.CopyAct->Execute();
     double ferrantSeconds = SecondsNow() - start;
-    int faultCount = static_cast<int>(
-        std::count_if(faults.begin(), faults.end(), [](TNameFault f) { return f != nfNone; }));
     std::printf("copy:   reference %.3f s (the shell's call alone), Ferrant %.3f s (window "
                 "closed: %s)\n",
                 shellSeconds, ferrantSeconds, form.Closed() ? "yes" : "no");
-    std::printf("checks: before %.3f s (%d faults, %zu over sources, %zu clashes), after %.3f s "
-                "(%d of %d arrived)\n",
-                beforeSeconds, faultCount,
-                static_cast<size_t>(std::count(over.begin(), over.end(), true)),
-                static_cast<size_t>(std::count(clash.begin(), clash.end(), true)), afterSeconds,
-                arrived, count);
+    std::printf("plan:   checks %.3f s (%d rows refused: each destination is an existing copy), "
+                "record and after-check %.3f s (%d of %d arrived)\n",
+                beforeSeconds, faultCount, afterSeconds, arrived, count);
     std::fflush(stdout);
     RemoveFolder(target);
     RemoveFolder(source);

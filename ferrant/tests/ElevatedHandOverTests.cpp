@@ -1,5 +1,5 @@
 // The hand-over to the elevated instance: its key, its request, the process checks at both ends
-// of the pipe, and a real Ferrant.exe offered a list by a process that is not its parent.
+// of the pipe, and an instance offered a list by a process that is not its parent.
 #include "ElevatedHandOver.h"
 
 #include "TestSupport.h"
@@ -16,10 +16,6 @@ std::wstring Self() {
     return L"\"" + TestProgramFolder() + L"ferrant_tests.exe\"";
 }
 
-std::wstring FerrantExe() {
-    return TestProgramFolder() + L"..\\dist\\Ferrant.exe";
-}
-
 // The request's text part, as the pipe carries it after its header.
 std::wstring RequestText(const std::string& bytes) {
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 12),
@@ -27,7 +23,7 @@ std::wstring RequestText(const std::string& bytes) {
 }
 
 // A full path as the request must carry: a drive root or a UNC name, no line end or ">".
-bool IsAbsoluteLinePath(const std::wstring& path) {
+bool IsListPath(const std::wstring& path) {
     const bool drive = path.size() >= 3 && iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\';
     const bool unc = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
     return (drive || unc) && path.find_first_of(std::wstring(L"\r\n>\0", 4)) == std::wstring::npos;
@@ -131,7 +127,7 @@ TEST(HandOverRequest, RandomTextsAreTakenWholeOrRefusedUntouched) {
         ASSERT_EQ(op, LinkOpShortcuts) << why;
         ASSERT_FALSE(got.Lines.empty()) << why;
         for (const auto& line : got.Lines)
-            ASSERT_TRUE(IsAbsoluteLinePath(line.Source) && IsAbsoluteLinePath(line.Link)) << why;
+            ASSERT_TRUE(IsListPath(line.Source) && IsListPath(line.Link)) << why;
         // What was taken is the request again.
         THandOver back;
         ASSERT_TRUE(ParseLinkLines(op, RequestText(EncodeRequest(op, got.Lines)), back)) << why;
@@ -232,7 +228,6 @@ TEST(HandOverPipe, AnyClientButTheStartedProcessIsTurnedAway) {
 }
 
 TEST(HandOverPipe, AListFromAnyoneButTheParentIsRefused) {
-    ASSERT_TRUE(FileExists(FerrantExe())) << "build Ferrant first";
     TTempDir dir;
     std::wstring key = NewHandOverKey();
     TUniqueHandleH forger =
@@ -242,8 +237,10 @@ TEST(HandOverPipe, AListFromAnyoneButTheParentIsRefused) {
     // The forger's pipe is up before the instance looks for it.
     ASSERT_TRUE(
         PumpUntil([&] { return ::WaitNamedPipeW(HandOverPipeName(key).c_str(), 50); }, 20000));
-    // This process starts the instance, so it is its parent; the pipe's server is not.
-    TUniqueHandleH instance = StartProcess(L"\"" + FerrantExe() + L"\" " + HandOverArgument(key));
+    // This process starts the instance, so it is its parent, running the same program; the
+    // pipe's server is not its parent.
+    TUniqueHandleH instance =
+        StartProcess(Self() + L" --gtest_filter=FerrantElevated.Instance " + HandOverArgument(key));
     ASSERT_TRUE(instance);
     EXPECT_TRUE(
         PumpUntil([&] { return ::WaitForSingleObject(instance.Get(), 0) == WAIT_OBJECT_0; }, 30000))

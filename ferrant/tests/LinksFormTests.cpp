@@ -2,6 +2,7 @@
 #include "AppData.h"
 #include "Application.h"
 #include "CatchErrors.h"
+#include "CommandLine.h"
 #include "FormSupport.h"
 #include "Delivery.h"
 #include "Errors.h"
@@ -138,6 +139,26 @@ std::wstring FerrantExe() {
     return TestProgramFolder() + L"..\\dist\\Ferrant.exe";
 }
 
+// This program as the instance started for a hand-over: its parent, this test, then runs the
+// same program file, as a real first instance does.
+std::wstring SelfExe() {
+    return TestProgramFolder() + L"ferrant_tests.exe";
+}
+const wchar_t KAsInstance[] = L"--gtest_filter=FerrantElevated.Instance";
+
+// Sets a variable of this process's environment, which a started program inherits, for the
+// object's life.
+class TEnvironmentLine {
+  public:
+    TEnvironmentLine(const wchar_t* name, const std::wstring& value) : FName(name) {
+        ::SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~TEnvironmentLine() { ::SetEnvironmentVariableW(FName, nullptr); }
+
+  private:
+    const wchar_t* FName;
+};
+
 std::wstring ShortcutTarget(const std::wstring& path, std::wstring* workingDir = nullptr) {
     TShellLink link;
     if (!link.Load(path, STGM_READ))
@@ -162,11 +183,14 @@ class FerrantLinks : public ::testing::Test {
     std::unique_ptr<TMainForm> Form;
     std::wstring Ini = Dir / L"Ferrant.ini";
 
-    void Open(std::vector<std::wstring> params, std::wstring elevated = L"", DWORD waitMs = 60000) {
-        Form = std::make_unique<TMainForm>(TMainForm::TArgs{.Params = std::move(params),
-                                                            .SettingsFile = Ini,
-                                                            .ElevatedProgram = std::move(elevated),
-                                                            .ElevatedWaitMs = waitMs});
+    void Open(std::vector<std::wstring> params, std::wstring elevated = L"", DWORD waitMs = 60000,
+              std::wstring elevatedParameters = L"") {
+        Form = std::make_unique<TMainForm>(
+            TMainForm::TArgs{.Params = std::move(params),
+                             .SettingsFile = Ini,
+                             .ElevatedProgram = std::move(elevated),
+                             .ElevatedParameters = std::move(elevatedParameters),
+                             .ElevatedWaitMs = waitMs});
         Form->Create();
         Form->Show();
         ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
@@ -233,14 +257,18 @@ TEST_F(FerrantLinks, OverwriteAnswersDecideWhatIsReplaced) {
         dir.MakeDir(L"dst\\new.txt.lnk"); // a folder of that name is not asked about
         Open({a, b});
         SelectTarget(target);
+        std::wstring storedBefore = StoredTarget();
         TDialogAnswers answers(c.Answers);
         Run(Form->MklnkAct);
         const auto& seen = answers.Join();
         ASSERT_EQ(seen.size(), c.Answers.size()) << c.Why;
         for (const auto& s : seen)
             EXPECT_TRUE(s.HasCancel && s.HasYesToAll) << c.Why;
-        EXPECT_TRUE(Form->Closed()) << c.Why;
-        EXPECT_EQ(StoredTarget(), target) << c.Why;
+        // Cancel leaves the window as it was; otherwise what was declined is done with. The
+        // folder is stored only when a link was made there.
+        bool cancelled = c.Answers.back() == IDCANCEL;
+        EXPECT_EQ(Form->Closed(), !cancelled) << c.Why;
+        EXPECT_EQ(StoredTarget(), c.ReplacedA || c.ReplacedB ? target : storedBefore) << c.Why;
         ExpectLinkReplacedOrKept(target + L"\\a.txt.lnk", a, c.ReplacedA, "old a", c.Why);
         ExpectLinkReplacedOrKept(target + L"\\b.txt.lnk", b, c.ReplacedB, "old b", c.Why);
         Form.reset();
@@ -297,8 +325,14 @@ TEST_F(FerrantLinks, SymbolicLinksOnAVolumeWithoutThemShowTheErrorAndKeepOldFile
     Run(Form->MksymlnkAct);
     const auto& seen = answers.Join();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].Text, LinkErrorText(ERROR_NOT_SUPPORTED));
-    EXPECT_TRUE(Form->Closed());
+    EXPECT_EQ(seen[1].Text,
+              L"1 件中 0 件のリンクを作成しました。次のリンクは作成できませんでした:\na.txt (" +
+                  LinkErrorText(ERROR_NOT_SUPPORTED) + L")");
+    // The row stays with its name, ready for another try; nothing made, nothing stored.
+    EXPECT_FALSE(Form->Closed());
+    EXPECT_EQ(Form->Sources().Items(), std::vector<std::wstring>{a});
+    EXPECT_EQ(Form->NameGrid->Cells(1, 0), L"a.txt");
+    EXPECT_FALSE(Form->Modified());
     EXPECT_EQ(ReadFileBytes(target + L"\\a.txt"), "old");
 }
 
@@ -414,7 +448,7 @@ TEST_F(FerrantLinks, ALinkOverItsOwnSourceIsRefusedHoweverItIsSpelled) {
             std::cout << "[ note ] " << c.Why << ": no such spelling on this system\n";
             continue;
         }
-        errors.Messages.clear();
+        errors.Clear();
         Open({c.Source});
         SelectTarget(folder);
         Form->NameGrid->SetCells(1, 0, c.Name);
@@ -432,11 +466,28 @@ TEST_F(FerrantLinks, ALinkOverItsOwnSourceIsRefusedHoweverItIsSpelled) {
     }
 }
 
+// Run by the tests below as the instance they start: takes the list from the pipe its command line
+// names, answering its own question as VESMO_ELEVATED_ANSWER says (a button id).
+TEST(FerrantElevated, Instance) {
+    std::vector<std::wstring> params = CommandLineParams();
+    std::erase_if(params, [](const std::wstring& p) { return !p.starts_with(L"/linkpipe:"); });
+    std::wstring key = TakeHandOverKey(params);
+    if (key.empty())
+        GTEST_SKIP() << "runs as the instance a link test starts";
+    TTempDir dir;
+    std::unique_ptr<TDialogAnswers> answers;
+    if (const wchar_t* answer = _wgetenv(L"VESMO_ELEVATED_ANSWER"))
+        answers = std::make_unique<TDialogAnswers>(std::vector<int>{_wtoi(answer)});
+    TMainForm form(TMainForm::TArgs{.SettingsFile = dir / L"Ferrant.ini", .HandOverKey = key});
+    form.Create();
+    form.Show();
+    EXPECT_TRUE(Application().RunUntil([&] { return form.Closed(); }, 60000));
+}
+
 TEST_F(FerrantLinks, HandOverToASecondFerrantCreatesTheLinksAndEndsIt) {
     std::wstring a = Dir.WriteFile(L"src\\a.txt", "a"), b = Dir.WriteFile(L"src\\b.txt", "b");
     std::wstring target = Dir.MakeDir(L"dst");
-    Dir.WriteFile(L"dst\\b.lnk", "old b");
-    Open({}, FerrantExe());
+    Open({}, SelfExe(), 60000, KAsInstance);
     TLinkList list = {{a, target + L"\\a.txt.lnk"}, {b, target + L"\\b.lnk"}};
     THandOverResult result = Form->SendToElevated(LinkOpShortcuts, list);
     EXPECT_EQ(result.End, heAnswered);
@@ -448,26 +499,74 @@ TEST_F(FerrantLinks, HandOverToASecondFerrantCreatesTheLinksAndEndsIt) {
     EXPECT_TRUE(PumpUntil([] { return !OtherFerrantWindow(); }, 15000));
 }
 
-TEST_F(FerrantLinks, TheFirstInstanceLearnsTheElevatedInstancesRefusal) {
+// The instance applies the first instance's rules by itself: what it is handed is checked again,
+// a document is never replaced by a link, and an existing link only after its own Yes.
+TEST_F(FerrantLinks, TheElevatedInstanceKeepsTheRulesByItselfAndItsAnswerIsLearnt) {
     std::wstring a = Dir.WriteFile(L"src\\a.txt", "a");
+    std::wstring document = Dir.WriteFile(L"dst\\report.docx", "document");
+    std::wstring oldLink = Dir / L"dst\\old.lnk";
+    ASSERT_EQ(MakeShortcut(oldLink, Dir / L"src"), 0u);
+    std::string oldBytes = ReadFileBytes(oldLink);
     struct {
         const char* Why;
         TLinkList List;
+        int Answer; // to the instance's own question; 0 for none
         DWORD Code;
     } const cases[] = {
-        {"a folder that is not there", {{a, Dir / L"missing\\a.lnk"}}, ERROR_PATH_NOT_FOUND},
-        {"a link over its own source", {{a, a}}, ERROR_INVALID_DATA},
+        {"a folder that is not there", {{a, Dir / L"missing\\a.lnk"}}, 0, ERROR_PATH_NOT_FOUND},
+        {"a link over its own source", {{a, a}}, 0, ERROR_INVALID_DATA},
+        {"two links to one place",
+         {{a, Dir / L"dst\\x.lnk"}, {a, Dir / L"DST\\X.LNK"}},
+         0,
+         ERROR_INVALID_DATA},
+        {"a document in the link's place", {{a, document}}, 0, ERROR_FILE_EXISTS},
+        {"an existing link, declined", {{a, oldLink}}, IDNO, ERROR_CANCELLED},
+        {"an existing link, Escape", {{a, oldLink}}, KEscape, ERROR_CANCELLED},
+        {"an existing link, Yes", {{a, oldLink}}, IDYES, 0},
     };
     for (const auto& c : cases) {
-        Open({}, FerrantExe());
+        std::unique_ptr<TEnvironmentLine> answer;
+        if (c.Answer)
+            answer = std::make_unique<TEnvironmentLine>(L"VESMO_ELEVATED_ANSWER",
+                                                        std::to_wstring(c.Answer));
+        Open({}, SelfExe(), 60000, KAsInstance);
         THandOverResult result = Form->SendToElevated(LinkOpShortcuts, c.List);
         EXPECT_EQ(result.End, heAnswered) << c.Why;
         EXPECT_EQ(result.Code, c.Code) << c.Why;
         EXPECT_TRUE(PumpUntil([] { return !OtherFerrantWindow(); }, 15000)) << c.Why;
         Form.reset();
+        EXPECT_EQ(ReadFileBytes(a), "a") << c.Why;
+        EXPECT_EQ(ReadFileBytes(document), "document") << c.Why;
+        if (c.Code == 0)
+            EXPECT_TRUE(SamePath(ShortcutTarget(oldLink), a)) << c.Why;
+        else
+            EXPECT_EQ(ReadFileBytes(oldLink), oldBytes) << c.Why;
     }
-    EXPECT_EQ(ReadFileBytes(a), "a");
     EXPECT_FALSE(FileExists(Dir / L"missing"));
+    EXPECT_FALSE(FileExists(Dir / L"dst\\x.lnk"));
+}
+
+// Any program may start Ferrant with a pipe's key and serve that pipe: the instance takes a list
+// only from a parent that runs Ferrant's own program file.
+TEST_F(FerrantLinks, TheLinkInstanceTakesNoListFromAParentThatIsAnotherProgram) {
+    ASSERT_TRUE(FileExists(FerrantExe())) << "build Ferrant first";
+    std::wstring a = Dir.WriteFile(L"src\\a.txt", "a");
+    std::wstring document = Dir.WriteFile(L"dst\\report.docx", "document");
+    for (const TLinkList& list :
+         {TLinkList{{a, Dir / L"dst\\evil.lnk"}}, TLinkList{{a, document}}}) {
+        THandOverServer server;
+        TUniqueHandleH instance =
+            StartProcess(L"\"" + FerrantExe() + L"\" " + HandOverArgument(server.Key()));
+        ASSERT_TRUE(instance);
+        TEndOnExit end(instance.Get());
+        THandOverResult result = server.Exchange(instance.Get(), LinkOpShortcuts, list, 30000,
+                                                 30000, [] { PumpFor(0); });
+        EXPECT_EQ(result.End, heNoAnswer);
+        EXPECT_EQ(::WaitForSingleObject(instance.Get(), 20000), DWORD(WAIT_OBJECT_0))
+            << "the instance ends after refusing";
+    }
+    EXPECT_FALSE(FileExists(Dir / L"dst\\evil.lnk"));
+    EXPECT_EQ(ReadFileBytes(document), "document");
 }
 
 TEST_F(FerrantLinks, TheWaitEndsWhenTheStartedProgramExitsWithoutConnecting) {

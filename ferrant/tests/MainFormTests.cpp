@@ -135,7 +135,8 @@ TEST_F(FerrantForm, StartsEmptyOnTheExpandedComputerFolder) {
                             Form->CdSourceAct, Form->ResetAct, Form->UndoAct, Form->ReplaceAct})
         EXPECT_FALSE(action->Enabled()) << testing::PrintToString(action->Caption());
     EXPECT_EQ(Form->CdSourceAct->Caption(), L"(なし)");
-    EXPECT_TRUE(Form->MkdirAct->Enabled());
+    // No folder can be made in the computer folder itself.
+    EXPECT_FALSE(Form->MkdirAct->Enabled());
     EXPECT_TRUE(Form->CdTargetAct->Enabled());
     // No setting yet: the last target is the desktop folder.
     EXPECT_EQ(Form->LastTarget(), Form->FolderView->RootFolder().PathName());
@@ -145,7 +146,16 @@ TEST_F(FerrantForm, StartsEmptyOnTheExpandedComputerFolder) {
     EXPECT_EQ(Form->FolderView->Path(), computer);
     EXPECT_TRUE(Form->FolderView->IsExpanded(Form->FolderView->Selected()));
     EXPECT_FALSE(Form->FolderView->Children(Form->FolderView->Selected()).empty());
-    EXPECT_EQ(Form->StatusBar->PanelText(1).empty(), computer.empty());
+    // The folder by the name the user sees, not its class path.
+    EXPECT_EQ(Form->StatusBar->PanelText(1),
+              ShortenPath(Form->FolderView->SelectedFolder()->DisplayName(),
+                          Form->StatusBar->ClientRect().right - 50 -
+                              2 * Form->StatusBar->ClientRect().bottom,
+                          Form->Font()));
+    EXPECT_EQ(Form->StatusBar->PanelText(1).find(L"::"), std::wstring::npos);
+    SelectTarget(Dir.Path());
+    EXPECT_TRUE(Form->MkdirAct->Enabled()) << "a folder of the file system takes one";
+    EXPECT_EQ(Form->StatusBar->PanelText(1).find(L"::"), std::wstring::npos);
 
     // Neither the recycle bin nor the control panel is listed, wherever the system puts them.
     TShellTreeView& tree = *Form->FolderView;
@@ -188,10 +198,12 @@ TEST_F(FerrantForm, DropAndHandOverBeforeTheTreeIsFilled) {
             enabled.push_back(Form->ActionToolBar->ButtonState(*action) & TBSTATE_ENABLED);
         return enabled;
     };
-    EXPECT_EQ(targetButtonsEnabled(), std::vector<bool>(4, true));
+    // The computer folder takes items but no new folder.
+    const std::vector<bool> onComputer = {true, true, true, false};
+    EXPECT_EQ(targetButtonsEnabled(), onComputer);
     ASSERT_NO_FATAL_FAILURE(WaitForTree(*Form));
     Application().Idle();
-    EXPECT_EQ(targetButtonsEnabled(), std::vector<bool>(4, true));
+    EXPECT_EQ(targetButtonsEnabled(), onComputer);
     std::wstring computer = SpecialFolderParsingName(CSIDL_DRIVES);
     EXPECT_EQ(Form->FolderView->Path(), computer);
     EXPECT_TRUE(Form->FolderView->IsExpanded(Form->FolderView->Selected()));
