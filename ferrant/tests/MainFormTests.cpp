@@ -667,8 +667,11 @@ TEST_F(FerrantForm, F10WalksTheToolBarPastGreyButtonsAndDownOpensTheFolderList) 
         LoopKey(VK_RIGHT);
         seen.push_back(bar.FocusIndex());
     }
-    // Without sources only open, new folder and the folder list can be pressed.
-    EXPECT_EQ(seen, (std::vector<int>{0, 6, 7, 0}));
+    // Without sources, in the computer folder (where no folder can be made), only open and the
+    // folder list can be pressed.
+    EXPECT_EQ(seen, (std::vector<int>{0, 7, 0, 7}));
+    LoopKey(VK_LEFT);
+    EXPECT_EQ(bar.FocusIndex(), 0);
     LoopKey(VK_LEFT);
     ASSERT_EQ(bar.FocusIndex(), 7);
     {
